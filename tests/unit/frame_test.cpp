@@ -15,7 +15,7 @@ namespace {
 
 const std::string kCreditLine = "Velkor programja";
 const std::string kHelpLine = "Billentyuk: F1, F2, nyilak";
-const int kBandPairs = 17;
+const std::size_t kBandPairs = 17;
 
 std::vector<std::string> textCalls(float x, float y, const std::string& text)
 {
@@ -46,7 +46,7 @@ std::vector<std::string> expectedFrame(float viewX, float viewY, float rotor)
         callString("glBegin", {GL_QUAD_STRIP}),
     };
     frame.insert(frame.end(), modelStart.begin(), modelStart.end());
-    for (int pair = 1; pair <= kBandPairs; ++pair) {
+    for (std::size_t pair = 1; pair <= kBandPairs; ++pair) {
         frame.push_back(pair % 2 == 1 ? callString("glColor3f", {1, 0, 0}) : callString("glColor3f", {0, 1, 0}));
         frame.push_back("glVertex3f");
         frame.push_back("glVertex3f");
@@ -117,14 +117,14 @@ TEST_F(FrameTest, BandIsAClosedStripOfSeventeenPairsOnTwoRings)
     const std::vector<fake::Call> vertices = fake::callsNamed("glVertex3f");
     ASSERT_EQ(vertices.size(), 2u * kBandPairs);
 
-    for (int pair = 0; pair < kBandPairs; ++pair) {
+    for (std::size_t pair = 0; pair < kBandPairs; ++pair) {
         const fake::Call& inner = vertices[2 * pair];
         const fake::Call& outer = vertices[2 * pair + 1];
         SCOPED_TRACE("pair " + std::to_string(pair + 1));
         // Ring of radius 5 at the top of the band, radius 8 at the bottom,
         // both with the same angle, a sixteenth of a turn further each pair.
         const double angle = std::atan2(inner.args[0], inner.args[1]);
-        const double expectedAngle = std::remainder(pair * 0.3926875, 2 * M_PI);
+        const double expectedAngle = std::remainder(static_cast<double>(pair) * 0.3926875, 2 * M_PI);
         EXPECT_NEAR(angle, expectedAngle, 1e-4);
         EXPECT_NEAR(std::hypot(inner.args[0], inner.args[1]), 5.0, 1e-5);
         EXPECT_NEAR(std::hypot(outer.args[0], outer.args[1]), 8.0, 1e-5);
@@ -136,7 +136,7 @@ TEST_F(FrameTest, BandIsAClosedStripOfSeventeenPairsOnTwoRings)
     // The first pair sits at angle 0; the last comes back onto it.
     EXPECT_EQ(vertices[0].args, (std::vector<double>{0, 5, -5}));
     EXPECT_EQ(vertices[1].args, (std::vector<double>{0, 8, 15}));
-    for (int i = 0; i < 2; ++i) {
+    for (std::size_t i = 0; i < 2; ++i) {
         const auto& first = vertices[i].args;
         const auto& last = vertices[2 * (kBandPairs - 1) + i].args;
         const double gap = std::hypot(last[0] - first[0], last[1] - first[1], last[2] - first[2]);
