@@ -38,3 +38,17 @@ set_tests_properties(check.install-layout PROPERTIES LABELS check)
 add_test(NAME check.debian-package
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check-package.sh ${PROJECT_BINARY_DIR})
 set_tests_properties(check.debian-package PROPERTIES LABELS check RESOURCE_LOCK x_display TIMEOUT 300)
+
+# A second compiler, warnings as errors: the program and the unit tests only.
+add_test(NAME check.clang-build
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check-clang.sh ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/clang)
+set_tests_properties(check.clang-build PROPERTIES LABELS check TIMEOUT 600)
+
+# The package step on Debian and elsewhere, played with stand-in commands,
+# and `make run` on a machine without dpkg-query.
+add_test(NAME check.package-step
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check-ensure-packages.sh ${PROJECT_SOURCE_DIR}/tools/ensure-packages.sh
+          ${PROJECT_BINARY_DIR}/package-step)
+add_test(NAME check.run-without-dpkg
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check-run-elsewhere.sh ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/run-without-dpkg)
+set_tests_properties(check.package-step check.run-without-dpkg PROPERTIES LABELS check TIMEOUT 300)

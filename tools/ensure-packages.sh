@@ -1,9 +1,47 @@
 #!/usr/bin/env bash
-# Installs whichever of the given Debian packages are missing. As root it
-# runs apt-get itself (one update, then one install); otherwise it names the
-# exact command to run and stops.
+# Makes sure the given Debian packages are there.
+#
+# On Debian and its derivatives (dpkg-query and apt-get exist) it installs
+# whichever are missing: as root it runs apt-get itself (one update, then one
+# install); otherwise it names the exact command to run and stops.
+#
+# Elsewhere it does not guess at another package manager. It says so in one
+# line, checks only that the commands a package would bring are on PATH, and
+# leaves the libraries to CMake, which names what it cannot find.
 #   tools/ensure-packages.sh PACKAGE...
 set -euo pipefail
+
+# The command each Debian package brings, and the package that brings it on
+# Fedora, Arch and openSUSE. Library packages have no command: CMake checks them.
+command_of() {
+    case $1 in
+    cmake) echo "cmake|cmake|cmake|cmake" ;;
+    g++) echo "c++|gcc-c++|gcc|gcc-c++" ;;
+    make) echo "make|make|make|make" ;;
+    xvfb) echo "Xvfb|xorg-x11-server-Xvfb|xorg-server-xvfb|xorg-x11-server-Xvfb" ;;
+    xdotool) echo "xdotool|xdotool|xdotool|xdotool" ;;
+    imagemagick) echo "import|ImageMagick|imagemagick|ImageMagick" ;;
+    clang) echo "clang++|clang|clang|clang" ;;
+    clang-tidy) echo "clang-tidy|clang-tools-extra|clang|clang-tools" ;;
+    clang-format) echo "clang-format|clang-tools-extra|clang|clang-tools" ;;
+    cppcheck) echo "cppcheck|cppcheck|cppcheck|cppcheck" ;;
+    valgrind) echo "valgrind|valgrind|valgrind|valgrind" ;;
+    *) echo "" ;;
+    esac
+}
+
+if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
+    echo "Not a Debian-based system: skipping the package step; CMake will look for what is installed."
+    missing=0
+    for package in "$@"; do
+        IFS='|' read -r command fedora arch opensuse <<<"$(command_of "$package")"
+        if [ -n "$command" ] && ! command -v "$command" >/dev/null; then
+            echo "Missing: $command (Debian/Ubuntu: $package, Fedora: $fedora, Arch: $arch, openSUSE: $opensuse)" >&2
+            missing=1
+        fi
+    done
+    exit "$missing"
+fi
 
 missing=()
 for package in "$@"; do

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# `make run` on a system that is not Debian-based, with everything it needs
+# installed: played by a PATH that holds every command of this machine but
+# dpkg-query and apt-get. With no DISPLAY, make run builds the program,
+# starts it on a virtual display and saves a picture of its window.
+#   tests/check-run-elsewhere.sh SOURCE_DIR WORK_DIR
+set -uo pipefail
+source_dir=$1
+work=$2
+failures=0
+fail() { echo "FAIL  $*"; failures=$((failures + 1)); }
+ok() { echo "ok    $*"; }
+
+rm -rf "$work"
+bin=$work/bin
+mkdir -p "$bin"
+IFS=: read -r -a path_dirs <<<"$PATH"
+for dir in "${path_dirs[@]}"; do
+    for tool in "$dir"/*; do
+        name=$(basename "$tool")
+        case $name in dpkg-query | apt-get) continue ;; esac
+        [ -x "$tool" ] && [ ! -e "$bin/$name" ] && ln -s "$tool" "$bin/$name"
+    done
+done
+
+# A make of its own: not a job of the make that may be running the tests.
+output=$(env -u DISPLAY -u MAKEFLAGS -u MFLAGS -u MAKELEVEL PATH="$bin" \
+    make -C "$source_dir" --no-print-directory run BUILD_DIR="$work/build" \
+    CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Release -DGLUT_ALAP_TESTS=OFF" 2>&1)
+status=$?
+echo "$output" | grep -v '^\[' | sed 's/^/      /'
+
+[ "$status" -eq 0 ] && ok "make run ended with status 0" || fail "make run: expected status 0, observed $status"
+grep -q "Not a Debian-based system: skipping the package step" <<<"$output" &&
+    ok "the package step was skipped with one line" || fail "expected the line saying the package step is skipped"
+# The window hangs a pixel off the screen's corner without a window manager,
+# so the picture may be a pixel short; what counts is that the scene is in it.
+read -r width colours < <(identify -format '%w %k\n' "$work/build/screenshot.png" 2>/dev/null)
+if [ "${width:-0}" -ge 290 ] && [ "${colours:-0}" -ge 6 ]; then
+    ok "the picture shows the scene ($width px wide, $colours colours)"
+else
+    fail "expected a picture of the scene, about 300 px wide in 6 colours or more; observed ${width:-no} px, ${colours:-no} colours"
+fi
+
+[ "$failures" -eq 0 ]
