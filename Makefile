@@ -15,9 +15,10 @@ CMAKE_FLAGS  := -DCMAKE_BUILD_TYPE=Release $(if $(CI),-DGLUT_ALAP_WERROR=ON)
 
 BUILD_PACKAGES    := cmake g++ make freeglut3-dev libgl-dev libgl1-mesa-dri
 HEADLESS_PACKAGES := xvfb xdotool imagemagick
-TEST_PACKAGES     := $(BUILD_PACKAGES) libgtest-dev libx11-dev libxdamage-dev xvfb xdotool \
-                     valgrind clang-tidy clang-format cppcheck binutils \
-                     desktop-file-utils man-db file dpkg-dev
+TEST_PACKAGES     := $(BUILD_PACKAGES) libgtest-dev libx11-dev libxdamage-dev xvfb xdotool imagemagick \
+                     valgrind clang clang-tidy clang-format cppcheck binutils \
+                     desktop-file-utils man-db file dpkg-dev \
+                     openbox mutter xwayland dbus-daemon
 PACKAGE_PACKAGES  := $(BUILD_PACKAGES) dpkg-dev
 BENCH_PACKAGES    := $(BUILD_PACKAGES) xvfb xdotool mesa-utils gnuplot-nox
 
@@ -44,7 +45,9 @@ endif
 test:
 	@tools/ensure-packages.sh $(TEST_PACKAGES)
 	@$(MAKE) --no-print-directory build WITH_TESTS=1
-	tools/with-xvfb.sh ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	@# Programs under test keep their caches (Mesa's shaders) in the build folder.
+	XDG_CACHE_HOME=$(abspath $(BUILD_DIR))/cache \
+	    tools/with-xvfb.sh ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 # Regenerates the README's pictures and the icon from the real program.
 screenshot:

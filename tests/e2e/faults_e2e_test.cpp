@@ -29,11 +29,7 @@ public:
         ASSERT_TRUE(program->alive()) << "expected the program to run on; it ended with status "
                                       << program->waitForExit(0).value_or(-1) << ", stderr: " << program->errors();
         EXPECT_GT(frames, 5) << "frames drawn in one second";
-        pressKeys({"Right"}, 18);
-        const int x0 = view.px(-8);
-        const int y0 = view.py(0);
-        const Image turned = waitForImage([&](const Image& i) { return near(i.at(x0, y0), kBlack); });
-        EXPECT_TRUE(probe(turned, x0, y0, kBlack, "after 18 x Right, where the shaft was"));
+        EXPECT_TRUE(quarterTurnRightHidesTheShaft());
     }
 };
 
@@ -101,9 +97,7 @@ void keyFlood(FaultTest& test)
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const std::optional<std::string> line = test.program->readLine(5000);
         ASSERT_TRUE(line.has_value()) << "expected " << keys.size() << " lines, got " << i;
-        ASSERT_EQ(*line, "Billentyu lenyomva, kodja " + keys[i] + ", pozicio (" + std::to_string(kPointerX) + "," +
-                             std::to_string(kPointerY) + "). \n")
-            << "line " << i + 1;
+        ASSERT_EQ(*line, reportLine(keys[i][0])) << "line " << i + 1;
     }
     EXPECT_EQ(test.program->readFor(500), "") << "lines beyond one per key";
 }

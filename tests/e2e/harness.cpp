@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <thread>
 
 namespace e2e {
@@ -36,7 +37,32 @@ void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)
 
 } // namespace
 
+std::string reportLine(char key, const std::string& modifiers, int x, int y)
+{
+    return std::string("Billentyu lenyomva, kodja ") + key + ", pozicio (" + std::to_string(x) + "," +
+           std::to_string(y) + "). " + modifiers + "\n";
+}
+
 // ---- Program -----------------------------------------------------------------
+
+void execWith(std::vector<std::string> command, const std::vector<std::string>& environment)
+{
+    for (const std::string& variable : environment) {
+        const std::size_t equals = variable.find('=');
+        if (equals == std::string::npos) {
+            unsetenv(variable.c_str());
+        } else {
+            setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
+        }
+    }
+    std::vector<char*> argv;
+    for (std::string& word : command) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
 
 std::string programPath()
 {
@@ -80,21 +106,7 @@ Program::Program(Launch launch)
                 close(fd);
             }
         }
-        for (std::string& variable : launch.environment) {
-            const std::size_t equals = variable.find('=');
-            if (equals == std::string::npos) {
-                unsetenv(variable.c_str());
-            } else {
-                setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
-            }
-        }
-        std::vector<char*> argv;
-        for (std::string& word : command) {
-            argv.push_back(word.data());
-        }
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
+        execWith(command, launch.environment);
     }
     if (launch.output == Output::Pipe) {
         close(outputPipe[1]);
@@ -189,6 +201,15 @@ void Program::closeOutput()
     }
 }
 
+namespace {
+void runXdotool(const std::string& arguments)
+{
+    const std::string command = "xdotool " + arguments;
+    const int status = std::system(command.c_str());
+    ASSERT_EQ(status, 0) << command;
+}
+} // namespace
+
 // ---- XSession ------------------------------------------------------------------
 
 std::ostream& operator<<(std::ostream& out, const Rgb& c)
@@ -237,23 +258,35 @@ bool isViewable(Display* display, Window window)
 
 } // namespace
 
+namespace {
+
+void collectTitled(Display* display, Window parent, const std::string& title, std::vector<Window>& found)
+{
+    Window root = 0;
+    Window parentOfParent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, parent, &root, &parentOfParent, &children, &count) == 0) {
+        return;
+    }
+    for (unsigned int i = 0; i < count; ++i) {
+        if (hasTitle(display, children[i], title)) {
+            found.push_back(children[i]);
+        } else {
+            collectTitled(display, children[i], title, found);
+        }
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+}
+
+} // namespace
+
 std::vector<Window> XSession::windowsTitled(const std::string& title)
 {
     std::vector<Window> found;
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) != 0) {
-        for (unsigned int i = 0; i < count; ++i) {
-            if (hasTitle(display_, children[i], title)) {
-                found.push_back(children[i]);
-            }
-        }
-        if (children != nullptr) {
-            XFree(children);
-        }
-    }
+    collectTitled(display_, DefaultRootWindow(display_), title, found);
     return found;
 }
 
@@ -284,8 +317,10 @@ Image XSession::capture(Window window)
     image.pixels.assign(static_cast<std::size_t>(image.width * image.height), kOffScreen);
 
     // X refuses to read a window where it hangs off the screen (without a
-    // window manager the toolkit's window sits at -1,-1), so read the part
-    // of the screen the window covers, through the root window.
+    // window manager the toolkit's window sits at -1,-1), so such a window is
+    // read as the part of the screen it covers, through the root window. A
+    // window wholly on the screen is read itself: under a compositor (and
+    // always under Xwayland) the root window does not hold what is shown.
     const Window root = DefaultRootWindow(display_);
     int left = 0;
     int top = 0;
@@ -293,6 +328,9 @@ Image XSession::capture(Window window)
     XTranslateCoordinates(display_, window, root, 0, 0, &left, &top, &child);
     const int screenWidth = DisplayWidth(display_, DefaultScreen(display_));
     const int screenHeight = DisplayHeight(display_, DefaultScreen(display_));
+    const bool onScreen =
+        left >= 0 && top >= 0 && left + image.width <= screenWidth && top + image.height <= screenHeight;
+    const Window source = onScreen ? window : root;
     const int x0 = std::max(left, 0);
     const int y0 = std::max(top, 0);
     const int x1 = std::min(left + image.width, screenWidth);
@@ -300,8 +338,8 @@ Image XSession::capture(Window window)
     if (x1 <= x0 || y1 <= y0) {
         return image;
     }
-    XImage* shot = XGetImage(display_, root, x0, y0, static_cast<unsigned>(x1 - x0), static_cast<unsigned>(y1 - y0),
-                             AllPlanes, ZPixmap);
+    XImage* shot = XGetImage(display_, source, onScreen ? 0 : x0, onScreen ? 0 : y0, static_cast<unsigned>(x1 - x0),
+                             static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
     if (shot == nullptr) {
         return image;
     }
@@ -366,7 +404,75 @@ void XSession::requestClose(Window window)
     XSync(display_, False);
 }
 
-PrivateXServer::PrivateXServer()
+namespace {
+// A message to the window manager about a window, sent to the root window
+// as the EWMH asks; source 2 says it comes from a pager or tool.
+void askWindowManager(Display* display, Window window, const char* message, std::initializer_list<long> data)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, message, False);
+    event.xclient.format = 32;
+    int i = 0;
+    for (const long value : data) {
+        event.xclient.data.l[i++] = value;
+    }
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(display, False);
+}
+
+const long kFromPager = 2;
+} // namespace
+
+void XSession::resizeThroughWindowManager(Window window, int width, int height)
+{
+    // Flags: width and height given (bits 10 and 11), from a pager (bits 12-13).
+    const long flags = (1L << 10) | (1L << 11) | (kFromPager << 12);
+    askWindowManager(display_, window, "_NET_MOVERESIZE_WINDOW", {flags, 0, 0, width, height});
+}
+
+void XSession::closeThroughWindowManager(Window window)
+{
+    askWindowManager(display_, window, "_NET_CLOSE_WINDOW", {CurrentTime, kFromPager});
+}
+
+bool XSession::isFramed(Window window)
+{
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display_, window, &root, &parent, &children, &count) == 0) {
+        return false;
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return parent != root;
+}
+
+Window XSession::focus()
+{
+    Window focused = 0;
+    int revertTo = 0;
+    XGetInputFocus(display_, &focused, &revertTo);
+    return focused;
+}
+
+Point XSession::pointerIn(Window window)
+{
+    Window root = 0;
+    Window child = 0;
+    int rootX = 0;
+    int rootY = 0;
+    Point point{0, 0};
+    unsigned int buttons = 0;
+    XQueryPointer(display_, window, &root, &child, &rootX, &rootY, &point.x, &point.y, &buttons);
+    return point;
+}
+
+PrivateXServer::PrivateXServer(const std::string& screen)
 {
     int displayPipe[2];
     if (pipe(displayPipe) != 0) {
@@ -378,7 +484,7 @@ PrivateXServer::PrivateXServer()
         dup2(displayPipe[1], 3);
         const int devNull = open("/dev/null", O_WRONLY);
         dup2(devNull, STDERR_FILENO);
-        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp", nullptr);
+        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen.c_str(), "-nolisten", "tcp", nullptr);
         _exit(127);
     }
     close(displayPipe[1]);
@@ -404,17 +510,14 @@ void PrivateXServer::stop()
 
 // ---- input ---------------------------------------------------------------------
 
-namespace {
-void runXdotool(const std::string& arguments)
+void XSession::movePointer(Window window, int x, int y)
 {
-    const std::string command = "xdotool " + arguments;
-    const int status = std::system(command.c_str());
-    ASSERT_EQ(status, 0) << command;
-}
-} // namespace
-
-void movePointer(Window window, int x, int y)
-{
+    // xdotool's --sync waits for the pointer to move, which it never does if
+    // it is already there.
+    const Point now = pointerIn(window);
+    if (now.x == x && now.y == y) {
+        return;
+    }
     runXdotool("mousemove --sync --window " + std::to_string(window) + " " + std::to_string(x) + " " +
                std::to_string(y));
 }
@@ -488,8 +591,17 @@ void ProgramTest::startWithPointer(Launch launch)
 {
     start(std::move(launch));
     if (!HasFatalFailure() && !IsSkipped()) {
-        movePointer(window, kPointerX, kPointerY);
+        x->movePointer(window, kPointerX, kPointerY);
     }
+}
+
+::testing::AssertionResult ProgramTest::quarterTurnRightHidesTheShaft()
+{
+    const int shaftX = view.px(-8);
+    const int shaftY = view.py(0);
+    pressKeys({"Right"}, 18);
+    const Image turned = waitForImage([&](const Image& i) { return near(i.at(shaftX, shaftY), kBlack); });
+    return probe(turned, shaftX, shaftY, kBlack, "after 18 x Right, where the shaft was");
 }
 
 } // namespace e2e

@@ -29,6 +29,9 @@ const char* const kWindowTitle = "GLUT Alap";
 const int kPointerX = 100;
 const int kPointerY = 120;
 
+// The program's line for a character key, e.g. reportLine('A', "SHIFT lenyomva. ").
+std::string reportLine(char key, const std::string& modifiers = "", int x = kPointerX, int y = kPointerY);
+
 // ---- the program under test ------------------------------------------------
 
 enum class Output { Pipe, DevFull, Closed };
@@ -41,6 +44,10 @@ struct Launch {
     // Extra environment, "NAME=value"; "NAME" alone removes the variable.
     std::vector<std::string> environment;
 };
+
+// In a child process: changes the environment ("NAME=value" sets, "NAME"
+// alone removes) and runs the command; exits with 127 if it cannot.
+[[noreturn]] void execWith(std::vector<std::string> command, const std::vector<std::string>& environment);
 
 // The program under test: glut-alap, or the binary named by $GLUT_ALAP_BINARY
 // (so the same tests can run against another build of it).
@@ -90,6 +97,11 @@ struct Image {
     Rgb at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
 };
 
+struct Point {
+    int x;
+    int y;
+};
+
 class XSession {
 public:
     XSession();
@@ -98,7 +110,8 @@ public:
     XSession& operator=(const XSession&) = delete;
 
     Display* display() const { return display_; }
-    // Top-level windows with exactly this title.
+    // Windows with exactly this title, at any depth (a window manager puts
+    // each top-level window inside a frame of its own).
     std::vector<Window> windowsTitled(const std::string& title);
     // A viewable top-level window with this title that is not among `known`.
     std::optional<Window> waitForNewWindow(const std::string& title, const std::vector<Window>& known, int timeoutMs);
@@ -109,6 +122,20 @@ public:
     void resize(Window window, int width, int height);
     // ...and when the user clicks the close button: a WM_DELETE_WINDOW message.
     void requestClose(Window window);
+    // The same two asked of the window manager, as a pager or wmctrl does
+    // (_NET_MOVERESIZE_WINDOW and _NET_CLOSE_WINDOW to the root window).
+    void resizeThroughWindowManager(Window window, int width, int height);
+    void closeThroughWindowManager(Window window);
+
+    // True if the window is inside another (a frame), not a child of the root.
+    bool isFramed(Window window);
+    // The window that has the keyboard focus.
+    Window focus();
+    // The pointer, in the window's own pixels.
+    Point pointerIn(Window window);
+    // Rests the pointer at (x, y) in the window; without a window manager
+    // the keyboard follows it.
+    void movePointer(Window window, int x, int y);
 
 private:
     Display* display_ = nullptr;
@@ -117,7 +144,7 @@ private:
 // An X server of a test's own, for a test that takes it away.
 class PrivateXServer {
 public:
-    PrivateXServer();
+    explicit PrivateXServer(const std::string& screen = "640x480x24");
     ~PrivateXServer();
     PrivateXServer(const PrivateXServer&) = delete;
     PrivateXServer& operator=(const PrivateXServer&) = delete;
@@ -133,7 +160,6 @@ private:
 
 // ---- input, through XTEST ----------------------------------------------------
 
-void movePointer(Window window, int x, int y);
 // xdotool key names, pressed in order, e.g. {"shift+a", "F1"}, delayMs apart.
 void pressKeys(const std::vector<std::string>& keys, int repeat = 1, int delayMs = 20);
 
@@ -174,6 +200,10 @@ public:
     void startWithPointer(Launch launch = {});
     // Polls the window until `wanted` holds for a capture, or the timeout ends.
     template <typename Predicate> Image waitForImage(Predicate wanted, int timeoutMs = 5000);
+    // Eighteen presses of Right turn the model a quarter turn about its
+    // vertical axis: the shaft then points at the viewer and the place where
+    // its left half was shows the background.
+    ::testing::AssertionResult quarterTurnRightHidesTheShaft();
 
     std::unique_ptr<Program> program;
     std::unique_ptr<XSession> x;

@@ -8,12 +8,6 @@
 namespace e2e {
 namespace {
 
-std::string reportLine(char key, const std::string& modifiers = "")
-{
-    return std::string("Billentyu lenyomva, kodja ") + key + ", pozicio (" + std::to_string(kPointerX) + "," +
-           std::to_string(kPointerY) + "). " + modifiers + "\n";
-}
-
 using KeysE2eTest = ProgramTest;
 
 struct KeyLine {
@@ -34,6 +28,8 @@ TEST_F(KeysE2eTest, CharacterKeysPrintTheirLineAtOnce)
         {"Return", reportLine('\r')},
         {"Tab", reportLine('\t')},
         {"Escape", reportLine('\x1b')},
+        // The toolkit hands over one Latin-1 byte per key, whatever the locale.
+        {"eacute", reportLine('\xE9')},
     };
     for (const KeyLine& c : cases) {
         pressKeys({c.keys});
@@ -45,10 +41,12 @@ TEST_F(KeysE2eTest, CharacterKeysPrintTheirLineAtOnce)
     EXPECT_TRUE(program->alive()) << "Escape (or another key) ended the program";
 }
 
-TEST_F(KeysE2eTest, ArrowAndFunctionKeysPrintNothing)
+TEST_F(KeysE2eTest, KeysWithoutACharacterPrintNothing)
 {
     E2E_START_WITH_POINTER();
-    pressKeys({"Left", "Right", "Up", "Down", "F1", "F2", "F3", "Home"});
+    // Letters beyond Latin-1, such as the Hungarian o with double acute,
+    // have no byte to hand over: they are not reported either.
+    pressKeys({"Left", "Right", "Up", "Down", "F1", "F2", "F3", "Home", "odoubleacute"});
     pressKeys({"b"});
     EXPECT_EQ(program->readFor(1000), reportLine('b')) << "only the character key may print";
 }
@@ -56,17 +54,12 @@ TEST_F(KeysE2eTest, ArrowAndFunctionKeysPrintNothing)
 TEST_F(KeysE2eTest, RightArrowTurnsTheModelAndAFullTurnComesBack)
 {
     E2E_START_WITH_POINTER();
-    const int shaftX = view.px(-8);
-    const int shaftY = view.py(0);
-
-    // A quarter turn about the vertical axis points the shaft at the viewer:
-    // nothing teal is left beside the band.
-    pressKeys({"Right"}, 18);
-    Image turned = waitForImage([&](const Image& i) { return near(i.at(shaftX, shaftY), kBlack); });
-    EXPECT_TRUE(probe(turned, shaftX, shaftY, kBlack, "after 18 x Right, where the shaft was"));
+    EXPECT_TRUE(quarterTurnRightHidesTheShaft());
 
     // 72 presses in all make a full turn: the start picture is back.
     pressKeys({"Right"}, 54);
+    const int shaftX = view.px(-8);
+    const int shaftY = view.py(0);
     Image back = waitForImage([&](const Image& i) { return near(i.at(shaftX, shaftY), kTeal); });
     EXPECT_TRUE(probe(back, shaftX, shaftY, kTeal, "after 72 x Right, the shaft"));
     EXPECT_TRUE(probe(back, view.px(1), view.py(0), kGreen, "after 72 x Right, right of centre"));

@@ -61,7 +61,7 @@ TEST_F(MemcheckTest, NoMemoryErrorInTheProgramsOwnCode)
     Launch launch;
     launch.wrapper = {"valgrind", "--tool=memcheck", "--log-file=" + logPath, "--num-callers=40", "--error-limit=no"};
     E2E_START(launch);
-    movePointer(window, 100, 120);
+    x->movePointer(window, kPointerX, kPointerY);
     pressKeys({"a", "shift+b", "ctrl+c", "Right", "Up", "F2", "F1", "Escape"});
     x->countFrames(window, 3000);
     x->requestClose(window);
