@@ -4,11 +4,13 @@
 # and, besides them:
 #   make screenshot   regenerate the README's pictures
 #   make package      build a Debian package
+#   make windows      cross-build the Windows program and its zip (MinGW-w64)
 #   make bench        measure what a frame costs against a floor and glxgears
 # Missing Debian packages are installed when run as root; otherwise the
 # exact apt-get command is printed.
 
 BUILD_DIR    ?= build
+WINDOWS_DIR  ?= build-windows
 JOBS         ?= $(shell nproc)
 # Warnings are errors in CI, so none can creep in unnoticed.
 CMAKE_FLAGS  := -DCMAKE_BUILD_TYPE=Release $(if $(CI),-DGLUT_ALAP_WERROR=ON)
@@ -18,17 +20,21 @@ HEADLESS_PACKAGES := xvfb xdotool imagemagick
 TEST_PACKAGES     := $(BUILD_PACKAGES) libgtest-dev libx11-dev libxdamage-dev xvfb xdotool imagemagick \
                      valgrind clang clang-tidy clang-format cppcheck binutils \
                      desktop-file-utils man-db file dpkg-dev \
-                     openbox mutter xwayland dbus-daemon
+                     openbox mutter xwayland dbus-daemon \
+                     g++-mingw-w64-x86-64-win32 wine wine64
 PACKAGE_PACKAGES  := $(BUILD_PACKAGES) dpkg-dev
+# freeglut3-dev names the freeglut version to build for Windows; dpkg-dev unpacks its source.
+WINDOWS_PACKAGES  := cmake make freeglut3-dev dpkg-dev g++-mingw-w64-x86-64-win32
 BENCH_PACKAGES    := $(BUILD_PACKAGES) xvfb xdotool mesa-utils gnuplot-nox
 
-.PHONY: all build run test screenshot package bench clean
+.PHONY: all build run test screenshot package windows bench clean
 
 all: build
 
 build:
 	@tools/ensure-packages.sh $(BUILD_PACKAGES)
-	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) $(if $(WITH_TESTS),-DGLUT_ALAP_TESTS=ON)
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) \
+	    $(if $(WITH_TESTS),-DGLUT_ALAP_TESTS=ON -DGLUT_ALAP_WINDOWS_DIR=$(abspath $(WINDOWS_DIR)))
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run:
@@ -61,6 +67,11 @@ package:
 	@$(MAKE) --no-print-directory build
 	cd $(BUILD_DIR) && cpack
 
+# The Windows program, cross-built: $(WINDOWS_DIR)/glut-alap.exe and a zip.
+windows:
+	@tools/ensure-packages.sh $(WINDOWS_PACKAGES)
+	tools/build-windows.sh $(WINDOWS_DIR) $(if $(CI),-DGLUT_ALAP_WERROR=ON)
+
 # Runs of 3 seconds, interleaved, 3 of each case: about two minutes.
 bench:
 	@tools/ensure-packages.sh $(BENCH_PACKAGES)
@@ -68,4 +79,4 @@ bench:
 	tools/bench.sh $(BUILD_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(WINDOWS_DIR)

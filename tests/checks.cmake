@@ -6,6 +6,8 @@ find_program(CLANG_FORMAT NAMES clang-format clang-format-14 REQUIRED)
 find_program(READELF NAMES readelf REQUIRED)
 
 file(GLOB_RECURSE PROGRAM_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/*.cpp)
+# Windows' own source is checked by the Windows build; it has no Linux compile command.
+list(FILTER PROGRAM_SOURCES EXCLUDE REGEX "_windows\\.cpp$")
 file(GLOB_RECURSE FORMATTED_SOURCES CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/src/*.cpp ${PROJECT_SOURCE_DIR}/src/*.h
   ${PROJECT_SOURCE_DIR}/tests/*.cpp ${PROJECT_SOURCE_DIR}/tests/*.h)

@@ -5,9 +5,8 @@
 set(SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
 
 add_library(glut_alap_core_sanitized STATIC ${GLUT_ALAP_CORE_SOURCES})
-target_include_directories(glut_alap_core_sanitized
-  PUBLIC ${PROJECT_SOURCE_DIR}/src
-  PRIVATE $<TARGET_PROPERTY:GLUT::GLUT,INTERFACE_INCLUDE_DIRECTORIES>)
+target_include_directories(glut_alap_core_sanitized PUBLIC ${PROJECT_SOURCE_DIR}/src)
+glut_alap_glut_headers(glut_alap_core_sanitized)
 target_compile_options(glut_alap_core_sanitized PUBLIC ${SANITIZE})
 target_link_options(glut_alap_core_sanitized PUBLIC ${SANITIZE})
 glut_alap_warnings(glut_alap_core_sanitized)

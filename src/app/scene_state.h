@@ -17,6 +17,8 @@ extern SceneState scene;
 // The fixed rendering state, set once after the window (and its GL context) exists.
 void initRendering();
 
-// Keeps the key report from harming the process when standard output is a
-// closed pipe, a full disk or not open at all. Called first thing in main().
+// Readies standard output for the key report: the report must never harm
+// the process (a closed pipe, a full disk, no output at all), and every line
+// must be the same bytes on every system. Called first thing in main(); each
+// system has its own version (protect_output_posix.cpp, _windows.cpp).
 void protectStandardOutput();

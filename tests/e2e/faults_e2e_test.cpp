@@ -136,7 +136,8 @@ void closeButton(FaultTest& test)
     test.x->requestClose(test.window);
     const std::optional<int> status = test.program->waitForExit(5000);
     ASSERT_TRUE(status.has_value()) << "expected the program to end on WM_DELETE_WINDOW; it still runs";
-    EXPECT_EQ(*status, 0) << "exit status; stderr: " << test.program->errors();
+    EXPECT_EQ(*status, 0) << "exit status";
+    EXPECT_EQ(test.program->errors(), "") << "standard error";
 }
 
 void xServerGone(FaultTest& /*test*/)

@@ -70,6 +70,12 @@ std::string programPath()
     return other != nullptr && *other != '\0' ? other : GLUT_ALAP_BINARY;
 }
 
+bool programIsForWindows()
+{
+    const std::string path = programPath();
+    return path.size() > 4 && path.compare(path.size() - 4, 4, ".exe") == 0;
+}
+
 Program::Program(Launch launch)
 {
     int outputPipe[2] = {-1, -1};
@@ -79,13 +85,19 @@ Program::Program(Launch launch)
         return;
     }
     std::vector<std::string> command = launch.wrapper;
+    if (programIsForWindows()) {
+        command.insert(command.end(), {E2E_WINE_SCRIPT, "run"});
+    }
     command.push_back(programPath());
     command.insert(command.end(), launch.arguments.begin(), launch.arguments.end());
 
     pid_ = fork();
     if (pid_ == 0) {
-        // Should the test process die, the program goes with it instead of
-        // keeping the test runner's output pipe open.
+        // A process group of its own: the program and whatever its runner
+        // starts (Wine's processes are not children of one another) end
+        // together. Should the test process die, the program goes with it
+        // instead of keeping the test runner's output pipe open.
+        setpgid(0, 0);
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         const int devNull = open("/dev/null", O_RDONLY);
         dup2(devNull, STDIN_FILENO);
@@ -120,9 +132,11 @@ Program::Program(Launch launch)
 Program::~Program()
 {
     closeOutput();
-    if (pid_ > 0 && !status_) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
+    if (pid_ > 0) {
+        kill(-pid_, SIGKILL);
+        if (!status_) {
+            waitpid(pid_, nullptr, 0);
+        }
     }
     if (errorFd_ >= 0) {
         close(errorFd_);
@@ -218,10 +232,32 @@ std::ostream& operator<<(std::ostream& out, const Rgb& c)
 }
 
 namespace {
+// While the window tree is searched, other programs' windows come and go:
+// one that went between two requests is no fault. Errors arrive late, so
+// the guard waits for the server's answers before it ends.
+int windowsMayVanish = 0;
+class VanishingWindowsAllowed {
+public:
+    explicit VanishingWindowsAllowed(Display* display) : display_(display) { ++windowsMayVanish; }
+    ~VanishingWindowsAllowed()
+    {
+        XSync(display_, False);
+        --windowsMayVanish;
+    }
+    VanishingWindowsAllowed(const VanishingWindowsAllowed&) = delete;
+    VanishingWindowsAllowed& operator=(const VanishingWindowsAllowed&) = delete;
+
+private:
+    Display* display_;
+};
+
 // Xlib's default handler ends the process on any error; a test wants to
-// report it and go on (a window can vanish between two requests).
+// report it and go on.
 int reportXError(Display* display, XErrorEvent* error)
 {
+    if (windowsMayVanish > 0 && error->error_code == BadWindow) {
+        return 0;
+    }
     char text[256];
     XGetErrorText(display, error->error_code, text, sizeof text);
     ADD_FAILURE() << "X error: " << text << " (request " << int(error->request_code) << ")";
@@ -286,6 +322,7 @@ void collectTitled(Display* display, Window parent, const std::string& title, st
 std::vector<Window> XSession::windowsTitled(const std::string& title)
 {
     std::vector<Window> found;
+    const VanishingWindowsAllowed searching(display_);
     collectTitled(display_, DefaultRootWindow(display_), title, found);
     return found;
 }
@@ -294,6 +331,7 @@ std::optional<Window> XSession::waitForNewWindow(const std::string& title, const
                                                  int timeoutMs)
 {
     const auto deadline = after(timeoutMs);
+    const VanishingWindowsAllowed searching(display_);
     do {
         for (const Window window : windowsTitled(title)) {
             if (std::find(known.begin(), known.end(), window) == known.end() && isViewable(display_, window)) {

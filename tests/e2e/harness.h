@@ -52,6 +52,9 @@ struct Launch {
 // The program under test: glut-alap, or the binary named by $GLUT_ALAP_BINARY
 // (so the same tests can run against another build of it).
 std::string programPath();
+// True when the program under test is the Windows build (glut-alap.exe),
+// which the tests start under Wine, through tests/wine.sh.
+bool programIsForWindows();
 
 class Program {
 public:

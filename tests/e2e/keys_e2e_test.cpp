@@ -13,6 +13,8 @@ using KeysE2eTest = ProgramTest;
 struct KeyLine {
     const char* keys; // as xdotool names them
     std::string line;
+    // Windows takes Ctrl+Alt for AltGr: such a key gives no character there.
+    bool ctrlAlt = false;
 };
 
 TEST_F(KeysE2eTest, CharacterKeysPrintTheirLineAtOnce)
@@ -23,7 +25,7 @@ TEST_F(KeysE2eTest, CharacterKeysPrintTheirLineAtOnce)
         {"shift+a", reportLine('A', "SHIFT lenyomva. ")},
         {"ctrl+a", reportLine('\x01', "CTRL lenyomva. ")},
         {"alt+a", reportLine('a', "ALT lenyomva. ")},
-        {"ctrl+alt+shift+a", reportLine('\x01', "SHIFT lenyomva. CTRL lenyomva. ALT lenyomva. ")},
+        {"ctrl+alt+shift+a", reportLine('\x01', "SHIFT lenyomva. CTRL lenyomva. ALT lenyomva. "), true},
         {"shift+5", reportLine('%', "SHIFT lenyomva. ")},
         {"Return", reportLine('\r')},
         {"Tab", reportLine('\t')},
@@ -32,6 +34,9 @@ TEST_F(KeysE2eTest, CharacterKeysPrintTheirLineAtOnce)
         {"eacute", reportLine('\xE9')},
     };
     for (const KeyLine& c : cases) {
+        if (c.ctrlAlt && programIsForWindows()) {
+            continue;
+        }
         pressKeys({c.keys});
         // Read while the program runs on: a line held in a buffer never arrives.
         const std::optional<std::string> line = program->readLine(3000);
@@ -44,9 +49,14 @@ TEST_F(KeysE2eTest, CharacterKeysPrintTheirLineAtOnce)
 TEST_F(KeysE2eTest, KeysWithoutACharacterPrintNothing)
 {
     E2E_START_WITH_POINTER();
-    // Letters beyond Latin-1, such as the Hungarian o with double acute,
-    // have no byte to hand over: they are not reported either.
-    pressKeys({"Left", "Right", "Up", "Down", "F1", "F2", "F3", "Home", "odoubleacute"});
+    std::vector<std::string> keys = {"Left", "Right", "Up", "Down", "F1", "F2", "F3", "Home"};
+    // On X, letters beyond Latin-1, such as the Hungarian o with double
+    // acute, have no byte to hand over: they are not reported either.
+    // (Windows hands over the letter in its ANSI code page instead.)
+    if (!programIsForWindows()) {
+        keys.emplace_back("odoubleacute");
+    }
+    pressKeys(keys);
     pressKeys({"b"});
     EXPECT_EQ(program->readFor(1000), reportLine('b')) << "only the character key may print";
 }

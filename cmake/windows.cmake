@@ -1,0 +1,23 @@
+# Windows: what the build needs there and nowhere else.
+
+# freeglut's own CMake package (installed by its CMake build, by vcpkg and by
+# MSYS2) says whether the library is a DLL or static, and what a static one
+# needs: FREEGLUT_STATIC defined (else its header declares every function as
+# imported from a DLL) and opengl32, winmm and gdi32 linked. GLUT::GLUT
+# stands for whichever it is, so the rest of the build needs no second name.
+find_package(FreeGLUT CONFIG QUIET)
+if(FreeGLUT_FOUND)
+  if(TARGET FreeGLUT::freeglut)
+    set(_glut FreeGLUT::freeglut)
+  else()
+    set(_glut FreeGLUT::freeglut_static)
+  endif()
+  add_library(GLUT::GLUT INTERFACE IMPORTED)
+  foreach(_property INTERFACE_INCLUDE_DIRECTORIES INTERFACE_COMPILE_DEFINITIONS)
+    get_target_property(_value ${_glut} ${_property})
+    if(_value)
+      set_target_properties(GLUT::GLUT PROPERTIES ${_property} "${_value}")
+    endif()
+  endforeach()
+  set_target_properties(GLUT::GLUT PROPERTIES INTERFACE_LINK_LIBRARIES ${_glut})
+endif()
