@@ -12,7 +12,4 @@
 
 #include "app/scene_state.h"
 
-void protectStandardOutput()
-{
-    _setmode(_fileno(stdout), _O_BINARY);
-}
+void protectStandardOutput() { _setmode(_fileno(stdout), _O_BINARY); }
