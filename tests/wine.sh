@@ -14,6 +14,12 @@ case ${1:-} in
 start | stop) export WINEPREFIX="$(realpath -m "${2:?which folder?}")/wine-prefix" ;;
 run) export WINEPREFIX="$(dirname "$(realpath "${2:?which program?}")")/wine-prefix" ;;
 esac
+# What Wine keeps outside the prefix (desktop integration folders) goes to
+# a home of its own beside it. With no session bus to talk to, Wine would
+# start one (D-Bus "autolaunch") that outlives it; it is told there is none.
+export HOME=$WINEPREFIX-home XDG_CONFIG_HOME=$WINEPREFIX-home/.config XDG_DATA_HOME=$WINEPREFIX-home/.local/share
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$WINEPREFIX-home/no-session-bus
+mkdir -p "$HOME"
 
 case ${1:-} in
 start)
@@ -21,6 +27,7 @@ start)
     # output goes to a log, or whoever waits for this script's output would
     # wait for them too.
     log=$WINEPREFIX.log
+    trap 'echo "wine: could not start Wine in $WINEPREFIX; the end of $log:" >&2; tail -n 20 "$log" >&2' ERR
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         mkdir -p "$WINEPREFIX"
         echo "wine: making the prefix $WINEPREFIX (log: $log)"
@@ -31,9 +38,9 @@ start)
     wineserver -p </dev/null >>"$log" 2>&1
     # The first program to open a window would start Wine's desktop process
     # (explorer.exe /desktop) in its own process group, and the tests end
-    # each program by its group. Asking for the desktop here instead keeps
-    # it running as long as the server.
-    wine rundll32.exe user32.dll,GetDesktopWindow </dev/null >>"$log" 2>&1
+    # each program by its group. Asking for the desktop here, in a session
+    # of its own, keeps it running as long as the server.
+    setsid wine rundll32.exe user32.dll,GetDesktopWindow </dev/null >>"$log" 2>&1
     ;;
 run)
     program=$(realpath "$2")
@@ -52,6 +59,7 @@ run)
     ;;
 stop)
     wineserver -k 2>/dev/null || true
+    wineserver -w
     # Debian's Wine keeps the server's socket in a folder of /tmp, whose name
     # it notes in the prefix; that folder goes too.
     socket_folder=$(cat "$WINEPREFIX/wineserver" 2>/dev/null || true)

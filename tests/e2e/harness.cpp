@@ -605,8 +605,15 @@ void ProgramTest::start(Launch launch)
     }
     x = std::make_unique<XSession>();
     ASSERT_NE(x->display(), nullptr) << "cannot open display " << std::getenv("DISPLAY");
-    // Tests take turns, but a window of the previous test may not be gone yet.
-    const std::vector<Window> earlier = x->windowsTitled(kWindowTitle);
+    // Tests take turns, but the window of the previous test may not be gone
+    // yet. Wait for it: the X server gives a departed client's window ids to
+    // the next client, so the new window may get that very id. A window that
+    // stays belongs to a program still running, whose ids are not reused.
+    std::vector<Window> earlier = x->windowsTitled(kWindowTitle);
+    for (int tries = 0; tries < 100 && !earlier.empty(); ++tries) {
+        sleepMs(20);
+        earlier = x->windowsTitled(kWindowTitle);
+    }
     program = std::make_unique<Program>(std::move(launch));
     // Slow under valgrind: allow a minute for the window.
     const std::optional<Window> found = x->waitForNewWindow(kWindowTitle, earlier, 60000);
