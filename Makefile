@@ -17,7 +17,7 @@ CMAKE_FLAGS  := -DCMAKE_BUILD_TYPE=Release $(if $(CI),-DGLUT_ALAP_WERROR=ON)
 
 BUILD_PACKAGES    := cmake g++ make freeglut3-dev libgl-dev libgl1-mesa-dri
 HEADLESS_PACKAGES := xvfb xdotool imagemagick
-TEST_PACKAGES     := $(BUILD_PACKAGES) libgtest-dev libx11-dev libxdamage-dev xvfb xdotool imagemagick \
+TEST_PACKAGES     := $(BUILD_PACKAGES) libgtest-dev libx11-dev libxdamage-dev libxtst-dev xvfb xdotool imagemagick \
                      valgrind clang clang-tidy clang-format cppcheck binutils \
                      desktop-file-utils man-db file dpkg-dev \
                      openbox mutter xwayland dbus-daemon \
@@ -25,7 +25,7 @@ TEST_PACKAGES     := $(BUILD_PACKAGES) libgtest-dev libx11-dev libxdamage-dev xv
 PACKAGE_PACKAGES  := $(BUILD_PACKAGES) dpkg-dev
 # freeglut3-dev names the freeglut version to build for Windows; dpkg-dev unpacks its source.
 WINDOWS_PACKAGES  := cmake make freeglut3-dev dpkg-dev g++-mingw-w64-x86-64-win32
-BENCH_PACKAGES    := $(BUILD_PACKAGES) xvfb xdotool mesa-utils gnuplot-nox
+BENCH_PACKAGES    := $(BUILD_PACKAGES) libx11-dev libxtst-dev xvfb mesa-utils gnuplot-nox
 
 .PHONY: all build run test screenshot package windows bench clean
 
@@ -72,7 +72,8 @@ windows:
 	@tools/ensure-packages.sh $(WINDOWS_PACKAGES)
 	tools/build-windows.sh $(WINDOWS_DIR) $(if $(CI),-DGLUT_ALAP_WERROR=ON)
 
-# Runs of 3 seconds, interleaved, 3 of each case: about two minutes.
+# Three interleaved runs of every case (frames 3 s, latency 100 presses,
+# left alone 10 s): about five minutes.
 bench:
 	@tools/ensure-packages.sh $(BENCH_PACKAGES)
 	@$(MAKE) --no-print-directory build
