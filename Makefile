@@ -77,7 +77,7 @@ windows:
 bench:
 	@tools/ensure-packages.sh $(BENCH_PACKAGES)
 	@$(MAKE) --no-print-directory build
-	tools/bench.sh $(BUILD_DIR)
+	XDG_CACHE_HOME=$(abspath $(BUILD_DIR))/cache tools/bench.sh $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR) $(WINDOWS_DIR)

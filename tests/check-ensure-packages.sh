@@ -7,9 +7,7 @@
 set -uo pipefail
 script=$(realpath "$1")
 work=$2
-failures=0
-fail() { echo "FAIL  $*"; failures=$((failures + 1)); }
-ok() { echo "ok    $*"; }
+. "$(dirname "$0")/check-lib.sh"
 
 rm -rf "$work"
 mkdir -p "$work"

@@ -6,9 +6,7 @@
 set -uo pipefail
 build=$1
 stage=$2
-failures=0
-fail() { echo "FAIL  $*"; failures=$((failures + 1)); }
-ok() { echo "ok    $*"; }
+. "$(dirname "$0")/check-lib.sh"
 
 rm -rf "$stage"
 cmake --install "$build" --prefix "$stage" >/dev/null || { echo "FAIL  cmake --install"; exit 1; }

@@ -5,9 +5,7 @@
 #   tests/check-package.sh BUILD_DIR
 set -uo pipefail
 build=$1
-failures=0
-fail() { echo "FAIL  $*"; failures=$((failures + 1)); }
-ok() { echo "ok    $*"; }
+. "$(dirname "$0")/check-lib.sh"
 
 rm -rf "$build/package"
 (cd "$build" && cpack >/dev/null) || { echo "FAIL  cpack"; exit 1; }

@@ -6,9 +6,7 @@
 set -uo pipefail
 objdump=$1
 program=$2
-failures=0
-fail() { echo "FAIL  $*"; failures=$((failures + 1)); }
-ok() { echo "ok    $*"; }
+. "$(dirname "$0")/check-lib.sh"
 
 headers=$("$objdump" -p "$program") || { echo "FAIL  $objdump -p $program"; exit 1; }
 

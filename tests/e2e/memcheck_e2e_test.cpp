@@ -4,6 +4,7 @@
 // pass through the program's own functions. (Errors wholly inside the GL
 // driver or the toolkit are theirs, and are listed but not failed.)
 // ---------------------------------------------------------------------------
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -57,7 +58,8 @@ class MemcheckTest : public ProgramTest {};
 
 TEST_F(MemcheckTest, NoMemoryErrorInTheProgramsOwnCode)
 {
-    const std::string logPath = std::string(GLUT_ALAP_LOG_DIR) + "/memcheck.log";
+    std::filesystem::create_directories(E2E_WORK_DIR);
+    const std::string logPath = std::string(E2E_WORK_DIR) + "/memcheck.log";
     Launch launch;
     launch.wrapper = {"valgrind", "--tool=memcheck", "--log-file=" + logPath, "--num-callers=40", "--error-limit=no"};
     E2E_START(launch);
