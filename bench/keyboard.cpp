@@ -62,7 +62,7 @@ int ignoreVanishedWindow(Display* /*display*/, XErrorEvent* error)
 
 } // namespace
 
-Keyboard::Keyboard() : display_(XOpenDisplay(nullptr)) { XSetErrorHandler(ignoreVanishedWindow); }
+Keyboard::Keyboard() { XSetErrorHandler(ignoreVanishedWindow); }
 
 Keyboard::~Keyboard()
 {
@@ -73,12 +73,20 @@ Keyboard::~Keyboard()
 
 bool Keyboard::focus(const std::string& title, int timeoutMs)
 {
-    if (display_ == nullptr) {
-        return false;
-    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     Window window = 0;
-    while ((window = findShownWindow(display_, title)) == 0 && std::chrono::steady_clock::now() < deadline) {
+    for (;;) {
+        // The server may turn a connection away while it is busy with the
+        // program that just started (or the one that just ended): try again.
+        if (display_ == nullptr) {
+            display_ = XOpenDisplay(nullptr);
+        }
+        if (display_ != nullptr && (window = findShownWindow(display_, title)) != 0) {
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (window == 0) {

@@ -13,7 +13,7 @@ namespace bench {
 
 class Keyboard {
 public:
-    Keyboard(); // on $DISPLAY
+    Keyboard(); // on $DISPLAY, connected by the first focus()
     ~Keyboard();
     Keyboard(const Keyboard&) = delete;
     Keyboard& operator=(const Keyboard&) = delete;
