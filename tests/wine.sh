@@ -59,7 +59,7 @@ run)
     ;;
 stop)
     wineserver -k 2>/dev/null || true
-    wineserver -w
+    wineserver -w 2>/dev/null || true
     # Debian's Wine keeps the server's socket in a folder of /tmp, whose name
     # it notes in the prefix; that folder goes too.
     socket_folder=$(cat "$WINEPREFIX/wineserver" 2>/dev/null || true)
