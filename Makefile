@@ -19,7 +19,7 @@ BUILD_PACKAGES    := cmake g++ make freeglut3-dev libgl-dev libgl1-mesa-dri
 HEADLESS_PACKAGES := xvfb xdotool imagemagick
 TEST_PACKAGES     := $(BUILD_PACKAGES) libgtest-dev libx11-dev libxdamage-dev libxtst-dev xvfb xdotool imagemagick \
                      valgrind clang clang-tidy clang-format cppcheck binutils \
-                     desktop-file-utils man-db file dpkg-dev \
+                     desktop-file-utils man-db file dpkg-dev lintian appstream \
                      openbox mutter xwayland dbus-daemon \
                      g++-mingw-w64-x86-64-win32 wine wine64
 PACKAGE_PACKAGES  := $(BUILD_PACKAGES) dpkg-dev

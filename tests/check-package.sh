@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package and checks it. Where CI=true (CI runs as root on
-# a machine of its own) it also installs the package, starts the installed
-# program on the test X server, finds its window and removes the package.
+# Builds the Debian package and checks it, lintian included. Where CI=true
+# (CI runs as root on a machine of its own) it also installs the package,
+# starts the installed program on the test X server, finds its window and
+# removes the package.
 #   tests/check-package.sh BUILD_DIR
 set -uo pipefail
 build=$1
@@ -19,10 +20,22 @@ for library in 'libc6' 'libglut3' 'libgl1\|libglx0\|libopengl0'; do
     grep -q "$library" <<<"$depends" && ok "depends on $library" || fail "Depends: expected $library"
 done
 contents=$(dpkg-deb --contents "$deb")
-for file in ./usr/bin/glut-alap ./usr/share/applications/glut-alap.desktop \
-    ./usr/share/icons/hicolor/64x64/apps/glut-alap.png ./usr/share/man/man6/glut-alap.6.gz; do
+for file in ./usr/bin/glut-alap ./usr/share/applications/org.example.GlutAlap.desktop \
+    ./usr/share/metainfo/org.example.GlutAlap.metainfo.xml ./usr/share/icons/hicolor/64x64/apps/glut-alap.png \
+    ./usr/share/man/man6/glut-alap.6.gz ./usr/share/doc/glut-alap/copyright ./usr/share/doc/glut-alap/changelog.gz; do
     grep -q " $file\$" <<<"$contents" && ok "contains $file" || fail "expected $file in the package"
 done
+
+[ "$(dpkg-deb --field "$deb" Section)" = x11 ] && ok "Section: x11" || fail "Section: expected x11"
+
+# Debian's own package checker: no error and no warning. (As root it warns
+# on standard error that it would rather not run as root; that is not a tag.)
+if ! command -v lintian >/dev/null; then
+    fail "lintian: not installed (Debian: lintian)"
+else
+    tags=$(lintian "$deb" 2>/dev/null | grep -E '^[EW]: ')
+    [ -z "$tags" ] && ok "lintian: no errors or warnings" || fail "lintian:"$'\n'"$tags"
+fi
 
 if [ "${CI:-}" != "true" ] || [ "$(id -u)" -ne 0 ]; then
     echo "      install, run and remove: not here (only with CI=true, as root)"
