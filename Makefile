@@ -7,11 +7,14 @@
 #   make windows      cross-build the Windows program and its zip (MinGW-w64)
 #   make bench        measure what a frame costs against a floor and glxgears
 # Missing Debian packages are installed when run as root; otherwise the
-# exact apt-get command is printed.
+# exact apt-get command is printed. On macOS only `make run` (and build)
+# apply; the rest need Linux and say so.
 
 BUILD_DIR    ?= build
 WINDOWS_DIR  ?= build-windows
-JOBS         ?= $(shell nproc)
+SYSTEM       := $(shell uname -s)
+# macOS has no nproc; sysctl says the same there.
+JOBS         ?= $(shell nproc 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null || echo 2)
 # Warnings are errors in CI, so none can creep in unnoticed.
 CMAKE_FLAGS  := -DCMAKE_BUILD_TYPE=Release $(if $(CI),-DGLUT_ALAP_WERROR=ON)
 
@@ -37,8 +40,12 @@ build:
 	    $(if $(WITH_TESTS),-DGLUT_ALAP_TESTS=ON -DGLUT_ALAP_WINDOWS_DIR=$(abspath $(WINDOWS_DIR)))
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# The window opens on the screen wherever there is a DISPLAY, and always on
+# a Mac, where it goes through Cocoa (XQuartz may set a DISPLAY or not).
+ON_SCREEN := $(or $(filter Darwin,$(SYSTEM)),$(DISPLAY))
+
 run:
-ifdef DISPLAY
+ifneq ($(ON_SCREEN),)
 	@$(MAKE) --no-print-directory build
 	$(BUILD_DIR)/glut-alap
 else
@@ -48,6 +55,14 @@ else
 	tools/screenshot.sh $(BUILD_DIR)/glut-alap $(BUILD_DIR)/screenshot.png
 endif
 
+ifeq ($(SYSTEM),Darwin)
+# Everything below needs Linux: an X server for the tests and pictures,
+# Debian's tools for the package and the Windows build.
+test screenshot package windows bench:
+	@echo "make $@ runs on Linux only (it needs an X server and Debian's packages)." >&2
+	@echo "On macOS, 'make run' builds and starts the program." >&2
+	@exit 1
+else
 test:
 	@tools/ensure-packages.sh $(TEST_PACKAGES)
 	@$(MAKE) --no-print-directory build WITH_TESTS=1
@@ -78,6 +93,7 @@ bench:
 	@tools/ensure-packages.sh $(BENCH_PACKAGES)
 	@$(MAKE) --no-print-directory build
 	XDG_CACHE_HOME=$(abspath $(BUILD_DIR))/cache tools/bench.sh $(BUILD_DIR)
+endif
 
 clean:
 	rm -rf $(BUILD_DIR) $(WINDOWS_DIR)

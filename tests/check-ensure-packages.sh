@@ -18,11 +18,10 @@ make_path() {
     local dir=$work/$1
     shift
     mkdir -p "$dir"
-    for tool in bash grep id; do ln -sf "$(command -v "$tool")" "$dir/$tool"; done
+    link_tools "$dir" bash grep id
     for fake in "$@"; do "$fake" "$dir"; done
     echo "$dir"
 }
-stub() { printf '#!%s\n%s\n' "$(command -v bash)" "$2" >"$1" && chmod +x "$1"; }
 # dpkg-query that knows every package but freeglut3-dev (missing when $1/MISSING exists).
 fake_dpkg() {
     stub "$1/dpkg-query" "[ -e '$1/MISSING' ] && [ \"\${@: -1}\" = freeglut3-dev ] && exit 1; printf 'install ok installed'"

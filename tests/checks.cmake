@@ -54,3 +54,10 @@ add_test(NAME check.package-step
 add_test(NAME check.run-without-dpkg
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check-run-elsewhere.sh ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/run-without-dpkg)
 set_tests_properties(check.package-step check.run-without-dpkg PROPERTIES LABELS check TIMEOUT 300)
+
+# macOS, played here: the Makefile and package step under a Mac's PATH, and
+# the Apple branch of the build configured and compiled against stand-in
+# frameworks (no Mac or macOS SDK can be had on Linux).
+add_test(NAME check.macos-played
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check-macos.sh ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/macos-played)
+set_tests_properties(check.macos-played PROPERTIES LABELS check TIMEOUT 300)

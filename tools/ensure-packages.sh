@@ -5,9 +5,10 @@
 # whichever are missing: as root it runs apt-get itself (one update, then one
 # install); otherwise it names the exact command to run and stops.
 #
-# Elsewhere it does not guess at another package manager. It says so in one
-# line, checks only that the commands a package would bring are on PATH, and
-# leaves the libraries to CMake, which names what it cannot find.
+# On macOS it checks the build tools and names how to get any that is
+# missing. Elsewhere it does not guess at another package manager. It says
+# so in one line, checks only that the commands a package would bring are on
+# PATH, and leaves the libraries to CMake, which names what it cannot find.
 #   tools/ensure-packages.sh PACKAGE...
 set -euo pipefail
 
@@ -29,6 +30,26 @@ command_of() {
     *) echo "" ;;
     esac
 }
+
+# macOS: the compiler and make come with Apple's command line tools, CMake
+# from Homebrew (or its own installer), GL and GLUT with the system.
+if [ "$(uname -s 2>/dev/null)" = Darwin ]; then
+    echo "macOS: no package step; the program uses the system's OpenGL and GLUT frameworks."
+    missing=0
+    for package in "$@"; do
+        case $package in
+        cmake) command=cmake advice="brew install cmake" ;;
+        g++) command=c++ advice="xcode-select --install" ;;
+        make) command=make advice="xcode-select --install" ;;
+        *) continue ;; # Linux's libraries and tools: not needed on a Mac
+        esac
+        if ! command -v "$command" >/dev/null; then
+            echo "Missing: $command; install it with: $advice" >&2
+            missing=1
+        fi
+    done
+    exit "$missing"
+fi
 
 if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
     echo "Not a Debian-based system: skipping the package step; CMake will look for what is installed."

@@ -265,7 +265,16 @@ int reportXError(Display* display, XErrorEvent* error)
 }
 } // namespace
 
-XSession::XSession() : display_(XOpenDisplay(nullptr)) { XSetErrorHandler(reportXError); }
+XSession::XSession()
+{
+    // A busy server (a program just started or just ended, Wine setting up)
+    // can turn a new connection away; only one that stays away is a fault.
+    const auto deadline = after(5000);
+    while ((display_ = XOpenDisplay(nullptr)) == nullptr && millisecondsLeft(deadline) > 0) {
+        sleepMs(50);
+    }
+    XSetErrorHandler(reportXError);
+}
 
 XSession::~XSession()
 {
