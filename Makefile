@@ -28,7 +28,7 @@ TEST_PACKAGES     := $(BUILD_PACKAGES) libgtest-dev libx11-dev libxdamage-dev li
 PACKAGE_PACKAGES  := $(BUILD_PACKAGES) dpkg-dev
 # freeglut3-dev names the freeglut version to build for Windows; dpkg-dev unpacks its source.
 WINDOWS_PACKAGES  := cmake make freeglut3-dev dpkg-dev g++-mingw-w64-x86-64-win32
-BENCH_PACKAGES    := $(BUILD_PACKAGES) libx11-dev libxtst-dev xvfb mesa-utils gnuplot-nox
+BENCH_PACKAGES    := $(BUILD_PACKAGES) libx11-dev libxtst-dev libxdamage-dev xvfb mesa-utils gnuplot-nox
 
 .PHONY: all build run test screenshot package windows bench clean
 

@@ -30,10 +30,63 @@ namespace {
 
 const char* const kTitle = "GLUT Alap";
 const char* const kFloorTitle = "GLUT Alap floor";
+// The program's own tick at start and what F1 and F2 change it by.
+const int kDefaultTickMs = 50;
+const int kTickStepMs = 5;
 
 // Presses a case of the latency and idle measurements gets.
 const int kLatencyPresses = 100;
 const double kIdleSeconds = 10;
+
+struct Programs {
+    std::string program;
+    std::string floor;
+};
+
+std::vector<std::string> sizeArguments(const std::string& size)
+{
+    return size.empty() ? std::vector<std::string>{} : std::vector<std::string>{"-geometry", size};
+}
+
+// The floor at a tick and window size (empty: the default), under "floor LABEL".
+Case floorCase(const Programs& programs, int tickMs, const std::string& size, const std::string& label)
+{
+    Case c{"floor " + label, "", {programs.floor}, kFloorTitle, "", 0, static_cast<double>(tickMs)};
+    const std::vector<std::string> geometry = sizeArguments(size);
+    c.command.insert(c.command.end(), geometry.begin(), geometry.end());
+    c.command.push_back(std::to_string(tickMs));
+    return c;
+}
+
+// glut-alap at a tick and window size, compared with the floor of the same
+// label; the tick is set as a user would, with F1 or F2 from the default.
+Case programCase(const Programs& programs, int tickMs, const std::string& size, const std::string& label)
+{
+    Case c{"glut-alap " + label, "floor " + label, {programs.program}, kTitle, "", 0, static_cast<double>(tickMs)};
+    const std::vector<std::string> geometry = sizeArguments(size);
+    c.command.insert(c.command.end(), geometry.begin(), geometry.end());
+    c.setupKey = tickMs > kDefaultTickMs ? "F1" : "F2";
+    c.setupPresses = std::abs(tickMs - kDefaultTickMs) / kTickStepMs;
+    return c;
+}
+
+// A tick and a window size (empty: the default 300x300), named for the tables.
+struct Setting {
+    int tickMs;
+    std::string size;
+    std::string label;
+};
+
+// Each program case after its floor.
+std::vector<Case> pairs(const Programs& programs, const std::vector<Setting>& settings)
+{
+    std::vector<Case> cases;
+    for (const Setting& setting : settings) {
+        cases.push_back(floorCase(programs, setting.tickMs, setting.size, setting.label));
+        cases.push_back(programCase(programs, setting.tickMs, setting.size, setting.label));
+    }
+    return cases;
+}
 
 template <typename Run, typename Field> double medianOf(const std::vector<Run>& runs, Field Run::*field)
 {
@@ -120,6 +173,42 @@ std::string fileName(std::string caseName)
     return caseName;
 }
 
+// A gnuplot script for the two charts, frame-period.png and latency.png,
+// naming the data files written for exactly these cases.
+void writeCharts(const std::string& outDir, const std::vector<Case>& periodCases, const std::vector<Case>& latencyCases)
+{
+    std::ofstream gp(outDir + "/charts.gp");
+    const auto plotLine = [&](const std::string& data, const std::string& style, const std::string& title,
+                              bool last) {
+        gp << "\"" << outDir << "/" << data << "\" with " << style << " title \"" << title << "\"" << (last ? "\n" : ", \\\n     ");
+    };
+    gp << "set terminal pngcairo size 900,500 font \",10\"\n"
+       << "set output \"" << outDir << "/frame-period.png\"\n"
+       << "set title \"Frame period over one run (Xvfb, Mesa llvmpipe)\"\n"
+       << "set xlabel \"time since start (s)\"\nset ylabel \"frame period (ms)\"\n"
+       << "set logscale y\nset yrange [2:200]\nset key outside right\nplot ";
+    for (const Case& c : periodCases) {
+        const std::string point = c.floorName.empty() ? "pt 6 ps 0.4" : "pt 7 ps 0.4";
+        plotLine("periods-" + fileName(c.name) + ".dat", "linespoints " + point,
+                 c.name + ", " + fixed(c.setDelayMs, 0) + " ms tick", &c == &periodCases.back());
+    }
+    gp << "\nset terminal pngcairo size 1000,450 font \",10\"\n"
+       << "set output \"" << outDir << "/latency.png\"\n"
+       << "set multiplot layout 1," << latencyCases.size() / 2
+       << " title \"Key-to-frame latency: share of presses answered within a time (Xvfb, Mesa llvmpipe)\"\n"
+       << "set xlabel \"from key press sent to buffer swapped (ms)\"\nset ylabel \"share of presses\"\n"
+       << "unset logscale y\nset logscale x\nset xrange [0.2:50]\nset yrange [0:1]\nset grid\nset key bottom right\n";
+    // The cases come in pairs, floor and program, one chart a pair.
+    for (std::size_t i = 0; i + 1 < latencyCases.size(); i += 2) {
+        const Case& floor = latencyCases[i];
+        const Case& mine = latencyCases[i + 1];
+        gp << "set title \"" << floor.name.substr(std::string("floor ").size()) << " window\"\nplot ";
+        plotLine("latency-" + fileName(mine.name) + ".dat", "steps lw 2", "glut-alap", false);
+        plotLine("latency-" + fileName(floor.name) + ".dat", "steps lw 2", "floor", true);
+    }
+    gp << "unset multiplot\n";
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -134,35 +223,21 @@ int main(int argc, char** argv)
     const Setup setup{argv[3], outDir + "/frames.tmp"};
     const int runs = argc > 5 ? std::atoi(argv[5]) : 3;
     const double seconds = argc > 6 ? std::atof(argv[6]) : 3.0;
-    const std::vector<std::string> fullHd = {"-geometry", "1920x1080"};
-    auto with = [](std::vector<std::string> command, const std::vector<std::string>& more) {
-        command.insert(command.end(), more.begin(), more.end());
-        return command;
-    };
+    const Programs programs{program, floorProgram};
+    const std::string fullHd = "1920x1080";
 
-    const std::vector<Case> frameCases = {
-        {"floor 50 ms", "", {floorProgram, "50"}, "", "", 0, 50},
-        {"glut-alap 50 ms", "floor 50 ms", {program}, "", "", 0, 50},
-        {"floor 5 ms", "", {floorProgram, "5"}, "", "", 0, 5},
-        {"glut-alap 5 ms", "floor 5 ms", {program}, kTitle, "F2", 9, 5},
-        {"floor 1920x1080", "", with({floorProgram}, with(fullHd, {"50"})), "", "", 0, 50},
-        {"glut-alap 1920x1080", "floor 1920x1080", with({program}, fullHd), "", "", 0, 50},
-        {"glxgears", "floor 50 ms", {"glxgears", "-geometry", "300x300"}, "", "", 0, 0},
-    };
-    // The rotor's tick slowed to 1 s (190 presses of F1 on top of 50 ms), so
-    // that nearly every frame after a press is the press's own.
-    const std::vector<Case> latencyCases = {
-        {"floor 300x300", "", {floorProgram, "1000"}, kFloorTitle, "", 0, 1000},
-        {"glut-alap 300x300", "floor 300x300", {program}, kTitle, "F1", 190, 1000},
-        {"floor 1920x1080", "", with({floorProgram}, with(fullHd, {"1000"})), kFloorTitle, "", 0, 1000},
-        {"glut-alap 1920x1080", "floor 1920x1080", with({program}, fullHd), kTitle, "F1", 190, 1000},
-    };
-    const std::vector<Case> idleCases = {
-        {"floor 50 ms", "", {floorProgram, "50"}, "", "", 0, 50},
-        {"glut-alap 50 ms", "floor 50 ms", {program}, "", "", 0, 50},
-        {"floor 5 ms", "", {floorProgram, "5"}, "", "", 0, 5},
-        {"glut-alap 5 ms", "floor 5 ms", {program}, kTitle, "F2", 9, 5},
-    };
+    const std::vector<Setting> paces = {{50, "", "50 ms"}, {5, "", "5 ms"}};
+    std::vector<Case> frameCases = pairs(programs, paces);
+    const std::vector<Case> fullHdFrames = pairs(programs, {{50, fullHd, fullHd}});
+    frameCases.insert(frameCases.end(), fullHdFrames.begin(), fullHdFrames.end());
+    frameCases.push_back({"glxgears", "floor 50 ms", {"glxgears", "-geometry", "300x300"}, "glxgears", "", 0, 0});
+    // The rotor's tick slowed to 1 s, so that nearly every frame after a
+    // press is the press's own.
+    const std::vector<Case> latencyCases = pairs(programs, {{1000, "", "300x300"}, {1000, fullHd, fullHd}});
+    const std::vector<Case> idleCases = pairs(programs, paces);
+    std::cerr << "bench: " << runs << " interleaved runs of " << frameCases.size() << " frame cases x " << seconds
+              << " s, " << latencyCases.size() << " latency cases x " << kLatencyPresses << " presses and "
+              << idleCases.size() << " idle cases x " << kIdleSeconds << " s\n";
 
     std::map<std::string, std::vector<FrameRun>> frameRuns;
     std::map<std::string, Latencies> latencies;
@@ -199,13 +274,15 @@ int main(int argc, char** argv)
         writeCsv(csv, table);
     }
 
-    // For the charts: frame periods of the last run, and every latency.
-    for (const char* name : {"glut-alap 50 ms", "floor 50 ms", "glut-alap 5 ms", "floor 5 ms"}) {
-        writePeriods(outDir + "/periods-" + fileName(name) + ".dat", frameRuns[name].back());
+    // The charts: frame periods of the last run at each pace, and every latency.
+    const std::vector<Case> periodCases = pairs(programs, paces);
+    for (const Case& c : periodCases) {
+        writePeriods(outDir + "/periods-" + fileName(c.name) + ".dat", frameRuns[c.name].back());
     }
     for (const Case& c : latencyCases) {
         writeDistribution(outDir + "/latency-" + fileName(c.name) + ".dat", latencies[c.name].ms);
     }
-    std::cout << "\nWritten: " << outDir << "/results.md, results.csv, periods-*.dat, latency-*.dat\n";
+    writeCharts(outDir, periodCases, latencyCases);
+    std::cout << "\nWritten: " << outDir << "/results.md, results.csv, charts.gp and its data\n";
     return 0;
 }

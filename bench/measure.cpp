@@ -1,87 +1,63 @@
 // ---------------------------------------------------------------------------
-// Starting a case, driving it with keys, and reading what it did.
+// Starting a case, driving it with keys, and reading what it did. Processes,
+// windows, key presses and the clock are the tests' own support library.
 // ---------------------------------------------------------------------------
 #include "measure.h"
 
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <time.h>
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <random>
-#include <thread>
 
-#include "keyboard.h"
+#include "child.h"
+#include "clock.h"
+#include "x11.h"
 
 namespace bench {
 
 namespace {
 
-void sleepMs(double ms) { std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms)); }
+using support::monotonicNs;
+using support::sleepMs;
 
 // Starts the case's command with standard output discarded and, if a probe
 // is given, the probe preloaded to note every buffer swap.
-pid_t start(const Case& c, const Setup* setup)
+std::unique_ptr<support::Child> start(const Case& c, const Setup* setup)
 {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (setup != nullptr) {
-            setenv("LD_PRELOAD", setup->probe.c_str(), 1);
-            setenv("BENCH_FRAMES_OUT", setup->framesPath.c_str(), 1);
-        }
-        if (freopen("/dev/null", "w", stdout) == nullptr) {
-            _exit(126);
-        }
-        std::vector<char*> argv;
-        for (const std::string& word : c.command) {
-            argv.push_back(const_cast<char*>(word.c_str()));
-        }
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
+    support::ChildOptions options;
+    options.command = c.command;
+    options.output = support::Stream::Null;
+    options.errors = support::Stream::Null;
+    if (setup != nullptr) {
+        options.environment = {"LD_PRELOAD=" + setup->probe, "BENCH_FRAMES_OUT=" + setup->framesPath};
     }
-    return pid;
+    return std::make_unique<support::Child>(options);
 }
 
-// Ends it as a user's session would (the probe writes its frames then);
-// returns its peak resident memory in MB.
-double stop(pid_t pid)
-{
-    kill(pid, SIGTERM);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-// Waits for the case's window, gives it the keyboard and presses its
+// Waits for the case's window, rests the pointer in its middle (without a
+// window manager the keyboard goes where the pointer is) and presses its
 // set-up keys (F1 or F2 to set the tick). False, with a message, if the
 // window did not appear.
-bool prepare(const Case& c, pid_t pid, Keyboard& keys)
+bool prepare(const Case& c, support::Child& program, support::XConnection& x)
 {
     if (c.title.empty()) {
         return true;
     }
-    if (!keys.focus(c.title, 20000)) {
-        int status = 0;
-        const bool ended = waitpid(pid, &status, WNOHANG) == pid;
+    const std::optional<support::Window> window = x.connected() ? x.waitForWindow(c.title, {}, 20000) : std::nullopt;
+    if (!window) {
         std::cerr << "bench: " << c.name << ": no window titled \"" << c.title << "\" appeared; "
-                  << (!keys.connected() ? "cannot open the display"
-                      : ended           ? "the program ended with status " + std::to_string(status)
-                                        : "the program still runs")
+                  << (!x.connected()      ? "cannot open the display"
+                      : !program.alive()  ? "the program ended with status " + std::to_string(*program.waitForExit(0))
+                                          : "the program still runs")
                   << "\n";
         return false;
     }
-    for (int i = 0; i < c.setupPresses; ++i) {
-        keys.tap(c.setupKey);
-        sleepMs(2);
-    }
+    const support::Size size = x.size(*window);
+    x.movePointer(*window, size.width / 2, size.height / 2);
+    x.pressKeys({c.setupKey}, c.setupPresses, 2);
     return true;
 }
 
@@ -110,12 +86,16 @@ FrameRun measureFrames(const Case& c, const Setup& setup, double seconds)
     FrameRun result;
     std::remove(setup.framesPath.c_str());
     result.startNs = monotonicNs();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    const pid_t pid = start(c, &setup);
-    Keyboard keys;
-    prepare(c, pid, keys);
-    std::this_thread::sleep_until(end);
-    result.peakRssMb = stop(pid);
+    const support::Deadline end(seconds * 1000);
+    const std::unique_ptr<support::Child> program = start(c, &setup);
+    if (!c.title.empty()) {
+        support::XConnection x;
+        prepare(c, *program, x);
+    }
+    sleepMs(end.msLeft());
+    // Ended as a user's session would end it: the probe writes its frames then.
+    program->stop();
+    result.peakRssMb = program->peakRssMb();
 
     result.frames = readFrames(setup.framesPath);
     if (result.frames.size() < 3) {
@@ -148,24 +128,26 @@ FrameRun measureFrames(const Case& c, const Setup& setup, double seconds)
 Latencies measureLatency(const Case& c, const Setup& setup, int presses)
 {
     std::remove(setup.framesPath.c_str());
-    const pid_t pid = start(c, &setup);
-    Keyboard keys;
+    const std::unique_ptr<support::Child> program = start(c, &setup);
     std::vector<long long> pressNs;
     long long endNs = 0;
-    if (prepare(c, pid, keys)) {
-        // Let the tick slowed by the set-up keys take over before measuring.
-        sleepMs(300);
-        // Irregular, so that the presses fall at every point of the
-        // program's own cycle; seeded, so that every case gets the same.
-        std::mt19937 random(2026);
-        std::uniform_real_distribution<double> gapMs(40, 80);
-        for (int i = 0; i < presses; ++i) {
-            pressNs.push_back(keys.tap("Right"));
-            sleepMs(gapMs(random));
+    {
+        support::XConnection x;
+        if (prepare(c, *program, x)) {
+            // Let the tick slowed by the set-up keys take over before measuring.
+            sleepMs(300);
+            // Irregular, so that the presses fall at every point of the
+            // program's own cycle; seeded, so that every case gets the same.
+            std::mt19937 random(2026);
+            std::uniform_real_distribution<double> gapMs(40, 80);
+            for (int i = 0; i < presses; ++i) {
+                pressNs.push_back(x.pressKey("Right"));
+                sleepMs(gapMs(random));
+            }
+            endNs = monotonicNs();
         }
-        endNs = monotonicNs();
     }
-    stop(pid);
+    program->stop();
 
     std::vector<long long> swapNs;
     for (const Frame& frame : readFrames(setup.framesPath)) {
@@ -176,13 +158,15 @@ Latencies measureLatency(const Case& c, const Setup& setup, int presses)
 
 double measureIdleShare(const Case& c, double seconds)
 {
-    const pid_t pid = start(c, nullptr);
-    Keyboard keys;
-    prepare(c, pid, keys);
+    const std::unique_ptr<support::Child> program = start(c, nullptr);
+    if (!c.title.empty()) {
+        support::XConnection x;
+        prepare(c, *program, x);
+    }
     sleepMs(1000); // past start-up and the set-up keys
     clockid_t clock = 0;
     double share = 0;
-    if (clock_getcpuclockid(pid, &clock) == 0) {
+    if (clock_getcpuclockid(program->pid(), &clock) == 0) {
         const long long cpu0 = cpuNs(clock);
         const long long wall0 = monotonicNs();
         sleepMs(seconds * 1000);
@@ -192,7 +176,7 @@ double measureIdleShare(const Case& c, double seconds)
     } else {
         std::cerr << "bench: " << c.name << ": cannot read the process's CPU clock\n";
     }
-    stop(pid);
+    program->stop();
     return share;
 }
 

@@ -1,35 +1,26 @@
 // ---------------------------------------------------------------------------
-// Starting and stopping the desktops: each part in a process group of its
-// own, so that stopping it also ends what it started (mutter's Xwayland and
-// the D-Bus session it runs in). Everything they write (settings, caches,
-// logs, sockets) stays in a folder of the build.
+// Starting and stopping the desktops. Each part runs in a process group of
+// its own, so that stopping it also ends what it started (mutter's Xwayland
+// and the D-Bus session it runs in). Everything they write (settings,
+// caches, logs, sockets) stays in a folder of the build.
 // ---------------------------------------------------------------------------
 #include "desktop.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <fcntl.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
-#include <thread>
+
+#include "clock.h"
+#include "x11.h"
 
 namespace e2e {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 std::string readFile(const std::string& path)
 {
@@ -52,53 +43,6 @@ void restoreEnvironment(const char* name, const std::string& value)
     } else {
         setenv(name, value.c_str(), 1);
     }
-}
-
-// Starts the command in a new process group, its output appended to `log`.
-pid_t startGroup(const std::vector<std::string>& command, const std::vector<std::string>& environment,
-                 const std::string& log)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setpgid(0, 0);
-        const int input = open("/dev/null", O_RDONLY);
-        const int output = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        dup2(input, STDIN_FILENO);
-        dup2(output, STDOUT_FILENO);
-        dup2(output, STDERR_FILENO);
-        execWith(command, environment);
-    }
-    // Set on both sides, so the group exists whichever runs first.
-    setpgid(pid, pid);
-    return pid;
-}
-
-// Asks the whole group to end, and makes sure it has after a few seconds.
-void stopGroup(pid_t group)
-{
-    kill(-group, SIGTERM);
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (waitpid(group, nullptr, WNOHANG) == 0 && Clock::now() < deadline) {
-        sleepMs(20);
-    }
-    kill(-group, SIGKILL);
-    waitpid(group, nullptr, WNOHANG);
-}
-
-bool hasWindowManager(Display* display)
-{
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long left = 0;
-    unsigned char* data = nullptr;
-    const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
-                                          &format, &count, &left, &data);
-    if (data != nullptr) {
-        XFree(data);
-    }
-    return status == Success && count == 1;
 }
 
 } // namespace
@@ -135,7 +79,11 @@ Desktop::Desktop(DesktopKind kind)
 
 Desktop::~Desktop()
 {
-    stop();
+    while (!parts_.empty()) {
+        parts_.back()->stop();
+        parts_.pop_back();
+    }
+    xServer_.reset();
     restoreEnvironment("DISPLAY", savedDisplay_);
     restoreEnvironment("XAUTHORITY", savedAuthority_);
     if (!work_.empty()) {
@@ -150,18 +98,21 @@ std::vector<std::string> Desktop::privateHome() const
             "XDG_DATA_HOME=" + work_ + "/data"};
 }
 
-void Desktop::stop()
+void Desktop::startPart(std::vector<std::string> command, std::vector<std::string> environment,
+                        const std::string& log)
 {
-    for (auto group = groups_.rbegin(); group != groups_.rend(); ++group) {
-        stopGroup(*group);
-    }
-    groups_.clear();
-    xServer_.reset();
+    support::ChildOptions options;
+    options.command = std::move(command);
+    options.environment = std::move(environment);
+    options.output = support::Stream::LogFile;
+    options.errors = support::Stream::LogFile;
+    options.logFile = log;
+    parts_.push_back(std::make_unique<support::Child>(options));
 }
 
 void Desktop::startOpenbox()
 {
-    xServer_ = std::make_unique<PrivateXServer>("1280x1024x24");
+    xServer_ = std::make_unique<support::PrivateXServer>("1280x1024x24");
     if (xServer_->display().empty()) {
         failure_ = "Xvfb did not start";
         return;
@@ -169,7 +120,7 @@ void Desktop::startOpenbox()
     setenv("DISPLAY", xServer_->display().c_str(), 1);
     unsetenv("XAUTHORITY");
     const std::string log = work_ + "/openbox.log";
-    groups_.push_back(startGroup({"openbox"}, privateHome(), log));
+    startPart({"openbox"}, privateHome(), log);
     if (!waitForWindowManager(10000)) {
         failure_ = "openbox did not take over the display " + xServer_->display() + "; its log:\n" + readFile(log);
     }
@@ -186,17 +137,16 @@ void Desktop::startMutter()
     // ends with it.
     std::vector<std::string> environment = privateHome();
     environment.insert(environment.end(), {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "XDG_RUNTIME_DIR=" + runtime});
-    groups_.push_back(
-        startGroup({"dbus-run-session", "--", "mutter", "--wayland", "--headless", "--virtual-monitor", "1280x1024"},
-                   environment, log));
+    startPart({"dbus-run-session", "--", "mutter", "--wayland", "--headless", "--virtual-monitor", "1280x1024"},
+              environment, log);
 
     // Mutter starts Xwayland on a free display number and says which.
     const std::regex announced("Using public X11 display (:[0-9]+)");
     std::smatch found;
     std::string text;
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (!std::regex_search(text = readFile(log), found, announced) && Clock::now() < deadline) {
-        sleepMs(50);
+    const support::Deadline deadline(20000);
+    while (!std::regex_search(text = readFile(log), found, announced) && !deadline.passed()) {
+        support::sleepMs(50);
     }
     if (found.empty()) {
         failure_ = "mutter did not announce its X display; its log:\n" + text;
@@ -215,18 +165,14 @@ void Desktop::startMutter()
 
 bool Desktop::waitForWindowManager(int timeoutMs)
 {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const support::Deadline deadline(timeoutMs);
     do {
-        Display* display = XOpenDisplay(nullptr);
-        if (display != nullptr) {
-            const bool ready = hasWindowManager(display);
-            XCloseDisplay(display);
-            if (ready) {
-                return true;
-            }
+        support::XConnection x;
+        if (x.connected() && x.hasWindowManager()) {
+            return true;
         }
-        sleepMs(50);
-    } while (Clock::now() < deadline);
+        support::sleepMs(50);
+    } while (!deadline.passed());
     return false;
 }
 

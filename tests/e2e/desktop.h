@@ -1,19 +1,18 @@
 // ---------------------------------------------------------------------------
 // Desktops of the tests' own: an X server with a real window manager, or a
 // Wayland compositor that runs X programs through Xwayland. While one runs,
-// DISPLAY (and XAUTHORITY) of the test process point at it, so the program,
-// the X session and xdotool all meet it without being told.
+// DISPLAY (and XAUTHORITY) of the test process point at it, so the program
+// and the X connection meet it without being told.
 // ---------------------------------------------------------------------------
 #pragma once
-
-#include <sys/types.h>
 
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "harness.h"
+#include "child.h"
+#include "x_server.h"
 
 namespace e2e {
 
@@ -38,15 +37,16 @@ public:
 private:
     // A home and settings folders inside this desktop's folder, as environment changes.
     std::vector<std::string> privateHome() const;
+    // Starts a part of the desktop, its output going to a log of its own.
+    void startPart(std::vector<std::string> command, std::vector<std::string> environment, const std::string& log);
     void startOpenbox();
     void startMutter();
     // Waits until an X client can connect and a window manager has announced itself.
     bool waitForWindowManager(int timeoutMs);
-    void stop();
 
     std::string work_; // a folder of this desktop's own under the build folder
-    std::unique_ptr<PrivateXServer> xServer_;
-    std::vector<pid_t> groups_; // process groups started, stopped in reverse
+    std::unique_ptr<support::PrivateXServer> xServer_;
+    std::vector<std::unique_ptr<support::Child>> parts_; // stopped in reverse order
     std::string failure_;
     std::string savedDisplay_;
     std::string savedAuthority_;

@@ -1,25 +1,23 @@
 // ---------------------------------------------------------------------------
 // Keys pressed on the real program through XTEST: the report lines read
-// from a pipe as each key goes down, the arrows turning the model on screen,
-// and the speed keys changing the frame rate.
+// from a pipe as each key goes down, and the pace F1 and F2 set.
 // ---------------------------------------------------------------------------
-#include "harness.h"
+#include "fixture.h"
 
 namespace e2e {
 namespace {
 
-using KeysE2eTest = ProgramTest;
+using KeysTest = ProgramTest;
 
 struct KeyLine {
-    const char* keys; // as xdotool names them
+    const char* chord; // X keysym names
     std::string line;
     // Windows takes Ctrl+Alt for AltGr: such a key gives no character there.
     bool ctrlAlt = false;
 };
 
-TEST_F(KeysE2eTest, CharacterKeysPrintTheirLineAtOnce)
+TEST_F(KeysTest, CharacterKeysPrintTheirLineAtOnce)
 {
-    E2E_START_WITH_POINTER();
     const KeyLine cases[] = {
         {"a", reportLine('a')},
         {"shift+a", reportLine('A', "SHIFT lenyomva. ")},
@@ -37,18 +35,17 @@ TEST_F(KeysE2eTest, CharacterKeysPrintTheirLineAtOnce)
         if (c.ctrlAlt && programIsForWindows()) {
             continue;
         }
-        pressKeys({c.keys});
+        pressKeys({c.chord});
         // Read while the program runs on: a line held in a buffer never arrives.
         const std::optional<std::string> line = program->readLine(3000);
-        ASSERT_TRUE(line.has_value()) << c.keys << ": no line arrived; expected " << testing::PrintToString(c.line);
-        EXPECT_EQ(*line, c.line) << "keys " << c.keys;
+        ASSERT_TRUE(line.has_value()) << c.chord << ": no line arrived; expected " << testing::PrintToString(c.line);
+        EXPECT_EQ(*line, c.line) << "keys " << c.chord;
     }
     EXPECT_TRUE(program->alive()) << "Escape (or another key) ended the program";
 }
 
-TEST_F(KeysE2eTest, KeysWithoutACharacterPrintNothing)
+TEST_F(KeysTest, KeysWithoutACharacterPrintNothing)
 {
-    E2E_START_WITH_POINTER();
     std::vector<std::string> keys = {"Left", "Right", "Up", "Down", "F1", "F2", "F3", "Home"};
     // On X, letters beyond Latin-1, such as the Hungarian o with double
     // acute, have no byte to hand over: they are not reported either.
@@ -61,56 +58,43 @@ TEST_F(KeysE2eTest, KeysWithoutACharacterPrintNothing)
     EXPECT_EQ(program->readFor(1000), reportLine('b')) << "only the character key may print";
 }
 
-TEST_F(KeysE2eTest, RightArrowTurnsTheModelAndAFullTurnComesBack)
+// Every tick asks for one frame, so frames over a while give the tick's
+// pace: about 1000 / delay a second (a little less, since each delay counts
+// from the end of the tick before). F1 adds 5 ms, F2 takes 5 off, down to
+// 5 ms and no further.
+TEST_F(KeysTest, F1AndF2SetThePace)
 {
-    E2E_START_WITH_POINTER();
-    EXPECT_TRUE(quarterTurnRightHidesTheShaft());
-
-    // 72 presses in all make a full turn: the start picture is back.
-    pressKeys({"Right"}, 54);
-    const int shaftX = view.px(-8);
-    const int shaftY = view.py(0);
-    Image back = waitForImage([&](const Image& i) { return near(i.at(shaftX, shaftY), kTeal); });
-    EXPECT_TRUE(probe(back, shaftX, shaftY, kTeal, "after 72 x Right, the shaft"));
-    EXPECT_TRUE(probe(back, view.px(1), view.py(0), kGreen, "after 72 x Right, right of centre"));
-    EXPECT_TRUE(probe(back, view.px(-1), view.py(0), kRed, "after 72 x Right, left of centre"));
-}
-
-TEST_F(KeysE2eTest, UpArrowTiltsTheModel)
-{
-    E2E_START_WITH_POINTER();
-    // A quarter turn about the screen's x axis: the band is seen from above
-    // or below, so its centre column no longer shows the green front panel.
-    pressKeys({"Up"}, 18);
-    const int x0 = view.px(1);
-    const int yBandFront = view.py(-10);
-    Image tilted = waitForImage([&](const Image& i) { return !near(i.at(x0, yBandFront), kGreen); });
-    EXPECT_FALSE(near(tilted.at(x0, yBandFront), kGreen))
-        << "after 18 x Up, the band's front panel is still at world (1,-10): " << tilted.at(x0, yBandFront);
-}
-
-TEST_F(KeysE2eTest, F2SpeedsTheRotorUpAndF1SlowsItDown)
-{
-    E2E_START_WITH_POINTER();
-    // Every tick asks for a frame, so frames counted over a fixed time follow
-    // the tick rate. Tolerances are wide: this checks direction, not timing.
-    const int measureMs = 2000;
-    const int atDefault = x->countFrames(window, measureMs); // 50 ms: about 40
-
-    pressKeys({"F1"}, 10);                                // 100 ms
-    x->countFrames(window, 300);                          // let the pending tick pass
-    const int slower = x->countFrames(window, measureMs); // about 20
-
-    pressKeys({"F2"}, 19); // 5 ms, the fastest
-    x->countFrames(window, 300);
-    const int faster = x->countFrames(window, measureMs); // up to 400
-
-    RecordProperty("frames_at_50ms", atDefault);
-    RecordProperty("frames_at_100ms", slower);
-    RecordProperty("frames_at_5ms", faster);
-    EXPECT_GT(atDefault, 10) << "frames in " << measureMs << " ms at the default 50 ms tick";
-    EXPECT_LT(slower, atDefault * 0.8) << "frames at 100 ms (" << slower << ") vs 50 ms (" << atDefault << ")";
-    EXPECT_GT(faster, atDefault * 3) << "frames at 5 ms (" << faster << ") vs 50 ms (" << atDefault << ")";
+    struct Step {
+        const char* key;
+        int presses;
+        int delayMs; // the delay they lead to
+    };
+    const Step steps[] = {
+        {"F1", 0, 50},  // the default
+        {"F1", 10, 100},
+        {"F2", 18, 10},
+        {"F2", 1, 5},
+        {"F2", 10, 5}, // the fastest stays the fastest
+    };
+    std::vector<double> perSecond;
+    for (const Step& step : steps) {
+        pressKeys({step.key}, step.presses);
+        x->countFrames(window, 300); // the tick pending at the old delay passes
+        const int measureMs = step.delayMs >= 50 ? 2000 : 1000;
+        perSecond.push_back(x->countFrames(window, measureMs) * 1000.0 / measureMs);
+        RecordProperty(std::string("frames_per_s_") + std::to_string(perSecond.size()), std::to_string(perSecond.back()));
+    }
+    // The slow paces are exact enough to check outright; the fast ones are
+    // checked against each other, as a loaded machine may not keep up.
+    for (int i = 0; i < 2; ++i) {
+        const double expected = 1000.0 / steps[i].delayMs;
+        EXPECT_GE(perSecond[i], 0.7 * expected) << "frames a second at " << steps[i].delayMs << " ms";
+        EXPECT_LE(perSecond[i], 1.05 * expected) << "frames a second at " << steps[i].delayMs << " ms";
+    }
+    EXPECT_GE(perSecond[2], 4 * perSecond[0]) << "frames a second at 10 ms against 50 ms";
+    EXPECT_GE(perSecond[3], 1.5 * perSecond[2]) << "frames a second at 5 ms against 10 ms";
+    EXPECT_LE(perSecond[3], 2.2 * perSecond[2]) << "frames a second at 5 ms against 10 ms";
+    EXPECT_NEAR(perSecond[4], perSecond[3], 0.25 * perSecond[3]) << "frames a second after 10 more presses of F2";
 }
 
 } // namespace

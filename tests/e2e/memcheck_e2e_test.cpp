@@ -1,42 +1,48 @@
 // ---------------------------------------------------------------------------
 // The real program under valgrind's memcheck for a few seconds of keys and
-// ticks, closed as a window manager would close it: no memory error may
-// pass through the program's own functions. (Errors wholly inside the GL
-// driver or the toolkit are theirs, and are listed but not failed.)
+// ticks, closed as a window manager would close it. An error counts as the
+// program's when it happens in the program's own source (a file under
+// src/, whatever its name), or when the program's code other than main()
+// led to it; every stack of the event loop passes through main(), so errors
+// inside the GL driver or the toolkit at start-up are theirs, listed but not
+// failed.
 // ---------------------------------------------------------------------------
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 
-#include "harness.h"
+#include "fixture.h"
 
 namespace e2e {
 namespace {
 
-// main() is left out: every stack of the event loop passes through it, the
-// driver's errors included.
-const char* const kOwnFunctions[] = {
-    "drawScene",    "drawText",         "drawConeBand", "drawRotor",     "reshapeWindow",
-    "advanceRotor", "handleSpecialKey", "handleKey",    "initRendering", "protectStandardOutput",
-};
+const std::string kLogPath = std::string(E2E_WORK_DIR) + "/memcheck.log";
 
-// valgrind's report, cut into its blocks (one error each), kept if any frame
-// of the block names a function of the program.
-std::vector<std::string> errorsInOwnCode(const std::string& logPath, std::string& summary)
+// A frame line of valgrind's, with --fullpath-after= giving whole paths:
+//   "   at 0x10A2B3: drawScene() (/path/src/render/draw_scene.cpp:80)"
+bool inOwnSource(const std::string& frame) { return frame.find("(" GLUT_ALAP_SOURCE_DIR "/") != std::string::npos; }
+bool isMain(const std::string& frame) { return frame.find(": main (") != std::string::npos; }
+
+// valgrind's report, cut into its blocks (one error each), kept where the
+// program's own code is to blame. Only the error's own stack is judged: the
+// stacks after it ("Address ... was alloc'd") say where memory came from.
+std::vector<std::string> errorsOfTheProgram(const std::string& logPath, std::string& summary)
 {
     std::ifstream log(logPath);
     std::vector<std::string> found;
     std::string block;
+    int frames = 0;          // frames of the error's own stack read so far
+    bool stackDone = false;  // past the error's own stack
+    bool blamed = false;
     std::string line;
     auto finish = [&] {
-        for (const char* name : kOwnFunctions) {
-            if (block.find(name) != std::string::npos && block.find("0x") != std::string::npos) {
-                found.push_back(block);
-                break;
-            }
+        if (blamed) {
+            found.push_back(block);
         }
         block.clear();
+        frames = 0;
+        stackDone = false;
+        blamed = false;
     };
     while (std::getline(log, line)) {
         const std::size_t text = line.find("== ");
@@ -46,24 +52,41 @@ std::vector<std::string> errorsInOwnCode(const std::string& logPath, std::string
         }
         if (content.empty()) {
             finish();
-        } else {
-            block += content + "\n";
+            continue;
+        }
+        block += content + "\n";
+        const bool frame = content.find(" at 0x") != std::string::npos || content.find(" by 0x") != std::string::npos;
+        if (frame && !stackDone) {
+            // Where it happens always counts; main() only there.
+            blamed = blamed || (inOwnSource(content) && (frames == 0 || !isMain(content)));
+            ++frames;
+        } else if (frames > 0) {
+            stackDone = true;
         }
     }
     finish();
     return found;
 }
 
-class MemcheckTest : public ProgramTest {};
+class MemcheckTest : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        E2E_SKIP_ON_WINDOWS("valgrind runs Linux programs");
+        std::filesystem::create_directories(E2E_WORK_DIR);
+        ProgramTest::SetUp();
+    }
+    Launch launch() const override
+    {
+        Launch how;
+        how.wrapper = {"valgrind",        "--tool=memcheck",   "--log-file=" + kLogPath,
+                       "--num-callers=40", "--error-limit=no", "--fullpath-after="};
+        return how;
+    }
+};
 
 TEST_F(MemcheckTest, NoMemoryErrorInTheProgramsOwnCode)
 {
-    std::filesystem::create_directories(E2E_WORK_DIR);
-    const std::string logPath = std::string(E2E_WORK_DIR) + "/memcheck.log";
-    Launch launch;
-    launch.wrapper = {"valgrind", "--tool=memcheck", "--log-file=" + logPath, "--num-callers=40", "--error-limit=no"};
-    E2E_START(launch);
-    x->movePointer(window, kPointerX, kPointerY);
     pressKeys({"a", "shift+b", "ctrl+c", "Right", "Up", "F2", "F1", "Escape"});
     x->countFrames(window, 3000);
     x->requestClose(window);
@@ -71,10 +94,10 @@ TEST_F(MemcheckTest, NoMemoryErrorInTheProgramsOwnCode)
     ASSERT_TRUE(status.has_value()) << "the program under valgrind did not end on WM_DELETE_WINDOW";
 
     std::string summary;
-    const std::vector<std::string> own = errorsInOwnCode(logPath, summary);
+    const std::vector<std::string> own = errorsOfTheProgram(kLogPath, summary);
     RecordProperty("valgrind_summary", summary);
-    std::cout << "valgrind: " << summary << " (full report: " << logPath << ")\n";
-    EXPECT_TRUE(own.empty()) << own.size() << " memory error(s) through the program's own code; the first:\n"
+    std::cout << "valgrind: " << summary << " (full report: " << kLogPath << ")\n";
+    EXPECT_TRUE(own.empty()) << own.size() << " memory error(s) of the program's own code; the first:\n"
                              << (own.empty() ? "" : own.front());
 }
 

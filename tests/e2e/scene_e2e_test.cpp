@@ -1,61 +1,109 @@
 // ---------------------------------------------------------------------------
-// The still scene on the real Mesa and freeglut: what the default window, a
-// wide and a tall window show.
+// The picture on the real Mesa and freeglut: the still scene in windows of
+// several shapes, the text to the pixel, and the rotor's turning.
 // ---------------------------------------------------------------------------
-#include <GL/glut.h>
+#include <ostream>
 
-#include "harness.h"
-#include "scene_probes.h"
+#include "fixture.h"
 
 namespace e2e {
 namespace {
 
-using SceneE2eTest = ProgramTest;
+struct Shape {
+    const char* name;
+    std::vector<std::string> arguments;
+    int width;
+    int height;
+};
+std::ostream& operator<<(std::ostream& out, const Shape& shape) { return out << shape.name; }
 
-TEST_F(SceneE2eTest, DefaultWindowShowsTheStillScene)
+// Where freeglut's 18-point Helvetica puts the first letter's leftmost lit
+// column and its baseline row, relative to the raster position's pixel:
+// each letter's bitmap carries its own origin.
+struct LetterOrigin {
+    double baselineWorldY;
+    const char* letter;
+    int dx;
+    int dy;
+};
+const LetterOrigin kFirstLetters[] = {
+    {20, "V of \"Velkor programja\"", 1, 0},
+    {-20, "B of \"Billentyuk: F1, F2, nyilak\"", 1, 0},
+};
+
+class WindowShapeTest : public ProgramTest, public ::testing::WithParamInterface<Shape> {
+protected:
+    Launch launch() const override { return withArguments(GetParam().arguments); }
+};
+
+TEST_P(WindowShapeTest, ShowsTheSceneInItsProportions)
 {
-    E2E_START();
-    EXPECT_EQ(view.width, 300);
-    EXPECT_EQ(view.height, 300);
+    ASSERT_EQ(view.width, GetParam().width);
+    ASSERT_EQ(view.height, GetParam().height);
     expectStillScene(firstFrame, view);
     expectYellowOnlyInText(firstFrame, view);
     expectProportions(firstFrame, view);
 }
 
-TEST_F(SceneE2eTest, RotorTurnsOnItsOwn)
+// The text keeps its world position: its raster position is the pixel that
+// world (-20, +-20) falls on, in any shape of window.
+TEST_P(WindowShapeTest, TextStandsAtItsWorldPosition)
 {
-    E2E_START();
-    // The upright blade covers world (10.2, 8). Turning about the shaft, it
-    // leaves that point from about 45 degrees on and comes back half a turn
-    // later (36 ticks, 1.8 s at 50 ms): seen there, gone, and back again.
-    const int x0 = view.px(10.2);
-    const int y0 = view.py(8);
-    const auto showing = [&](const Rgb& colour) {
-        return [&, colour](const Image& i) { return near(i.at(x0, y0), colour); };
+    for (const LetterOrigin& letter : kFirstLetters) {
+        const std::optional<Placement> seen = firstLetter(firstFrame, view, letter.baselineWorldY);
+        ASSERT_TRUE(seen.has_value()) << letter.letter << ": no yellow near world (-20," << letter.baselineWorldY << ")";
+        // The baseline is the row just above the one the world point's pixel
+        // centre falls in (GL counts rows from the bottom).
+        EXPECT_EQ(seen->left, view.px(-20) + letter.dx) << letter.letter << ": leftmost column";
+        EXPECT_EQ(seen->bottom, view.py(letter.baselineWorldY) - 1 + letter.dy) << letter.letter << ": baseline row";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, WindowShapeTest,
+                         ::testing::Values(Shape{"Default", {}, 300, 300},
+                                           Shape{"Wide", {"-geometry", "600x300"}, 600, 300},
+                                           Shape{"Tall", {"-geometry", "300x600"}, 300, 600},
+                                           Shape{"ToolkitGeometry", {"-geometry", "400x200"}, 400, 200}),
+                         [](const ::testing::TestParamInfo<Shape>& shape) { return std::string(shape.param.name); });
+
+using RotorTest = ProgramTest;
+
+// The rotor turns 5 degrees a tick about its shaft. Seen frame by frame
+// (each tick asks for exactly one frame), the shaft never leaves its axis,
+// and the blade shows end-on (only its 5-unit-wide end, so world (10.2, 3)
+// is background) once every half turn: every 36 frames at 5 degrees.
+TEST_F(RotorTest, TurnsFiveDegreesATickAboutItsShaft)
+{
+    // A 100 ms tick leaves ample time to look at every frame.
+    pressKeys({"F1"}, 10);
+    support::sleepMs(300);
+
+    const WorldProbe onAxis[] = {
+        {-8, 0, kTeal, "shaft on its axis"},
+        {-8, 1.5, kBlack, "background just above the shaft"},
+        {-8, -1.5, kBlack, "background just below the shaft"},
     };
-    ASSERT_TRUE(probe(waitForImage(showing(kBlue)), x0, y0, kBlue, "blade's upper half"));
-    ASSERT_TRUE(probe(waitForImage(showing(kBlack)), x0, y0, kBlack, "blade turned away"));
-    EXPECT_TRUE(probe(waitForImage(showing(kBlue)), x0, y0, kBlue, "blade back after half a turn"));
-}
-
-TEST_F(SceneE2eTest, WideWindowKeepsTheProportions)
-{
-    E2E_START({"-geometry", "600x300"});
-    ASSERT_EQ(view.width, 600);
-    ASSERT_EQ(view.height, 300);
-    expectStillScene(firstFrame, view);
-    expectYellowOnlyInText(firstFrame, view);
-    expectProportions(firstFrame, view);
-    // Widened, not stretched: 30 units left of centre is still background.
-    EXPECT_TRUE(probe(firstFrame, view.px(-45), view.py(0), kBlack, "background far left"));
-}
-
-TEST_F(SceneE2eTest, TallWindowKeepsTheProportions)
-{
-    E2E_START({"-geometry", "300x600"});
-    ASSERT_EQ(view.height, 600);
-    expectStillScene(firstFrame, view);
-    expectProportions(firstFrame, view);
+    const WorldProbe endOn{10.2, 3, kBlack, "beside the blade's end"};
+    std::vector<int> endOnFrames;
+    int frame = 0;
+    std::string offAxis;
+    x->watchFrames(window, 12000, [&](const Image& image) {
+        ++frame;
+        for (const WorldProbe& p : onAxis) {
+            const ::testing::AssertionResult seen = probe(image, view, p);
+            if (!seen && offAxis.empty()) {
+                offAxis = "frame " + std::to_string(frame) + ": " + seen.message();
+            }
+        }
+        if (probe(image, view, endOn)) {
+            endOnFrames.push_back(frame);
+        }
+        return endOnFrames.size() < 3;
+    });
+    EXPECT_EQ(offAxis, "") << "the shaft left its axis";
+    ASSERT_EQ(endOnFrames.size(), 3u) << "expected the blade end-on 3 times in " << frame << " frames";
+    EXPECT_EQ(endOnFrames[1] - endOnFrames[0], 36) << "frames from one end-on view to the next (a half turn)";
+    EXPECT_EQ(endOnFrames[2] - endOnFrames[1], 36) << "frames from one end-on view to the next (a half turn)";
 }
 
 } // namespace

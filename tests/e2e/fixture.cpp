@@ -1,0 +1,88 @@
+// ---------------------------------------------------------------------------
+// Starting the program for a test, and seeing it through to its first frame.
+// ---------------------------------------------------------------------------
+#include "fixture.h"
+
+#include <cstdlib>
+
+namespace e2e {
+
+std::unique_ptr<support::Child> startProgram(const Launch& launch, const std::vector<std::string>& environment)
+{
+    support::ChildOptions options;
+    options.command = launch.wrapper;
+    const std::vector<std::string> program = programCommand(launch.arguments);
+    options.command.insert(options.command.end(), program.begin(), program.end());
+    options.environment = environment;
+    options.output = launch.output;
+    options.errors = support::Stream::Pipe;
+    return std::make_unique<support::Child>(options);
+}
+
+bool haveXServer()
+{
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr && *display != '\0';
+}
+
+void ProgramTest::SetUp()
+{
+    if (!haveXServer()) {
+        GTEST_SKIP() << "no X server: DISPLAY is not set (make test starts one)";
+    }
+    x = std::make_unique<support::XConnection>();
+    ASSERT_TRUE(x->connected()) << "cannot open display " << std::getenv("DISPLAY");
+    // Tests take turns, but the window of the previous test may not be gone
+    // yet. Wait for it: the X server gives a departed client's window ids to
+    // the next client, so the new window may get that very id. A window that
+    // stays belongs to a program still running, whose ids are not reused.
+    std::vector<Window> earlier = x->windowsTitled(kWindowTitle);
+    for (int tries = 0; tries < 100 && !earlier.empty(); ++tries) {
+        support::sleepMs(20);
+        earlier = x->windowsTitled(kWindowTitle);
+    }
+    const Launch how = launch();
+    program = startProgram(how);
+    // Slow under valgrind: allow a minute for the window.
+    const std::optional<Window> found = x->waitForWindow(kWindowTitle, earlier, 60000);
+    ASSERT_TRUE(found.has_value()) << "no window titled exactly \"" << kWindowTitle
+                                   << "\" appeared; stderr: " << program->errors();
+    window = *found;
+    const support::Size size = x->size(window);
+    view = View{size.width, size.height};
+    // A drawn frame shows the green panel right of the band's centre line.
+    const auto drawn = [this](const Image& image) {
+        return image.width == view.width && image.height == view.height &&
+               near(image.at(view.px(1), view.py(0)), kGreen);
+    };
+    firstFrame = waitForImage(drawn, 60000);
+    ASSERT_TRUE(drawn(firstFrame)) << "the window showed no frame of the scene";
+    if (how.pointerInWindow) {
+        x->movePointer(window, kPointerX, kPointerY);
+    }
+}
+
+void ProgramTest::TearDown()
+{
+    // The program goes first, while the server it draws on still runs.
+    program.reset();
+    x.reset();
+}
+
+void ProgramTest::expectShows(const std::vector<WorldProbe>& probes, const std::string& after)
+{
+    const Image image = waitForImage([&](const Image& i) { return shows(i, view, probes); });
+    for (const WorldProbe& p : probes) {
+        EXPECT_TRUE(probe(image, view, p)) << "after " << after;
+    }
+}
+
+::testing::AssertionResult ProgramTest::quarterTurnRightHidesTheShaft()
+{
+    const WorldProbe whereTheShaftWas{-8, 0, kBlack, "after 18 x Right, where the shaft was"};
+    pressKeys({"Right"}, 18);
+    const Image turned = waitForImage([&](const Image& i) { return shows(i, view, {whereTheShaftWas}); });
+    return probe(turned, view, whereTheShaftWas);
+}
+
+} // namespace e2e

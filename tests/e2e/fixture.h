@@ -1,0 +1,94 @@
+// ---------------------------------------------------------------------------
+// The test fixture: before each test the program under test is started on
+// the test X server, its window found and its first frame seen; with no X
+// server the test is skipped right there, so its body never runs.
+// ---------------------------------------------------------------------------
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "child.h"
+#include "clock.h"
+#include "glut_alap.h"
+#include "x11.h"
+
+namespace e2e {
+
+// How a test wants the program started.
+struct Launch {
+    std::vector<std::string> arguments;
+    support::Stream output = support::Stream::Pipe;
+    // Run under another command, e.g. {"valgrind", "--log-file=..."}.
+    std::vector<std::string> wrapper;
+    // Rest the pointer in the window (and so give it the keyboard, when no
+    // window manager runs) before the test begins.
+    bool pointerInWindow = true;
+};
+
+inline Launch withArguments(std::vector<std::string> arguments)
+{
+    Launch how;
+    how.arguments = std::move(arguments);
+    return how;
+}
+
+// Starts the program as `launch` says; its standard error always comes back
+// through a pipe. Extra environment as support::ChildOptions takes it.
+std::unique_ptr<support::Child> startProgram(const Launch& launch, const std::vector<std::string>& environment = {});
+
+// True when DISPLAY names an X server to run on.
+bool haveXServer();
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // What the test's program is started with; a fixture overrides it.
+    virtual Launch launch() const { return {}; }
+
+public:
+    // Polls the window until `wanted` holds for a capture, or the timeout ends.
+    template <typename Predicate> Image waitForImage(Predicate wanted, int timeoutMs = 5000);
+    // Waits until the window shows all the probes, then checks each.
+    void expectShows(const std::vector<WorldProbe>& probes, const std::string& after);
+    void pressKeys(const std::vector<std::string>& chords, int repeat = 1, double delayMs = 10)
+    {
+        x->pressKeys(chords, repeat, delayMs);
+    }
+    // Eighteen presses of Right turn the model a quarter turn about its
+    // vertical axis: the shaft then points at the viewer, and where its left
+    // half was shows the background. Proof that the program still answers.
+    ::testing::AssertionResult quarterTurnRightHidesTheShaft();
+
+    std::unique_ptr<support::XConnection> x;
+    std::unique_ptr<support::Child> program;
+    Window window = 0;
+    View view{0, 0};
+    Image firstFrame;
+};
+
+template <typename Predicate> Image ProgramTest::waitForImage(Predicate wanted, int timeoutMs)
+{
+    const support::Deadline deadline(timeoutMs);
+    Image image = x->capture(window);
+    while (!wanted(image) && !deadline.passed()) {
+        support::sleepMs(20);
+        image = x->capture(window);
+    }
+    return image;
+}
+
+} // namespace e2e
+
+// Skips the test under way when the program under test is the Windows build,
+// saying why the test cannot apply there.
+#define E2E_SKIP_ON_WINDOWS(reason)                                                                                    \
+    do {                                                                                                               \
+        if (::e2e::programIsForWindows()) {                                                                            \
+            GTEST_SKIP() << "not on Windows: " << (reason);                                                            \
+        }                                                                                                              \
+    } while (false)

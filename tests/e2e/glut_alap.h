@@ -1,0 +1,94 @@
+// ---------------------------------------------------------------------------
+// Everything the end-to-end tests know about the program under test: how to
+// start it, its window, its report line, and its picture (the view's scale,
+// the palette, where things stand in world units) as pixel probes.
+// ---------------------------------------------------------------------------
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "x11.h"
+
+namespace e2e {
+
+using support::Image;
+using support::Rgb;
+using support::Window;
+
+const char* const kWindowTitle = "GLUT Alap";
+
+// The program under test: glut-alap, or the binary named by $GLUT_ALAP_BINARY
+// (so that the same tests run against the sanitized or the Windows build).
+std::string programPath();
+// True when that is the Windows build, glut-alap.exe, run under Wine.
+bool programIsForWindows();
+// The command that runs it with these arguments (under Wine for the Windows build).
+std::vector<std::string> programCommand(const std::vector<std::string>& arguments);
+
+// ---- the report line ---------------------------------------------------------
+
+// Where the tests rest the pointer in the window while they press keys.
+const int kPointerX = 100;
+const int kPointerY = 120;
+
+// The program's line for a character key, e.g. reportLine('A', "SHIFT lenyomva. ").
+std::string reportLine(char key, const std::string& modifiers = "", int x = kPointerX, int y = kPointerY);
+
+// ---- the picture -------------------------------------------------------------
+
+// World units to window pixels: the shorter side spans -25..25, the origin
+// is the window's centre, y grows upwards.
+struct View {
+    int width;
+    int height;
+    double scale() const { return (width < height ? width : height) / 50.0; }
+    int px(double worldX) const { return static_cast<int>(width / 2.0 + worldX * scale()); }
+    int py(double worldY) const { return static_cast<int>(height / 2.0 - worldY * scale()); }
+};
+
+const Rgb kBlack{0, 0, 0};
+const Rgb kGreen{0, 255, 0};
+const Rgb kRed{255, 0, 0};
+const Rgb kTeal{0, 204, 204};
+const Rgb kBlue{0, 0, 204};
+const Rgb kYellow{255, 255, 0};
+const int kTolerance = 8;
+
+bool near(const Rgb& a, const Rgb& b);
+
+// A colour expected at a point of the picture, in world units.
+struct WorldProbe {
+    double x;
+    double y;
+    Rgb colour;
+    const char* what;
+};
+
+// Passes if the pixel is the expected colour; otherwise says what was
+// expected and what was seen, and where.
+::testing::AssertionResult probe(const Image& image, int x, int y, const Rgb& expected, const char* what);
+::testing::AssertionResult probe(const Image& image, const View& view, const WorldProbe& expected);
+// All of them hold.
+bool shows(const Image& image, const View& view, const std::vector<WorldProbe>& probes);
+
+// The scene at start, where the rotor's angle does not matter: band panels,
+// shaft, blade and background.
+void expectStillScene(const Image& image, const View& view);
+// Yellow only where the two text lines are.
+void expectYellowOnlyInText(const Image& image, const View& view);
+// One world unit covers the same number of pixels across and down.
+void expectProportions(const Image& image, const View& view);
+
+// Where a text line's first letter is drawn: its leftmost column and its
+// baseline (its lowest row), in window pixels. Nothing if no yellow is there.
+struct Placement {
+    int left;
+    int bottom;
+};
+std::optional<Placement> firstLetter(const Image& image, const View& view, double baselineWorldY);
+
+} // namespace e2e

@@ -1,0 +1,219 @@
+// ---------------------------------------------------------------------------
+// Starting, reading, waiting for and ending child processes.
+// ---------------------------------------------------------------------------
+#include "child.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "clock.h"
+
+namespace support {
+
+namespace {
+
+// In the child: opens a file on exactly descriptor `fd`.
+void openOn(int fd, const char* path, int flags)
+{
+    const int opened = open(path, flags, 0644);
+    if (opened >= 0 && opened != fd) {
+        dup2(opened, fd);
+        close(opened);
+    }
+}
+
+// In the child: puts `stream` on descriptor `fd`; `pipeEnd` is the write end
+// of this stream's pipe, if it has one.
+void attach(int fd, Stream stream, int pipeEnd, const std::string& logFile)
+{
+    switch (stream) {
+    case Stream::Pipe:
+        dup2(pipeEnd, fd);
+        break;
+    case Stream::Null:
+        openOn(fd, "/dev/null", O_WRONLY);
+        break;
+    case Stream::Full:
+        openOn(fd, "/dev/full", O_WRONLY);
+        break;
+    case Stream::Closed:
+        close(fd);
+        break;
+    case Stream::LogFile:
+        openOn(fd, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND);
+        break;
+    }
+}
+
+[[noreturn]] void execute(const ChildOptions& options)
+{
+    for (const std::string& variable : options.environment) {
+        const std::size_t equals = variable.find('=');
+        if (equals == std::string::npos) {
+            unsetenv(variable.c_str());
+        } else {
+            setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
+        }
+    }
+    std::vector<char*> argv;
+    for (const std::string& word : options.command) {
+        argv.push_back(const_cast<char*>(word.c_str()));
+    }
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
+} // namespace
+
+Child::Child(const ChildOptions& options)
+{
+    int outputPipe[2] = {-1, -1};
+    int errorPipe[2] = {-1, -1};
+    if ((options.output == Stream::Pipe && pipe2(outputPipe, O_CLOEXEC) != 0) ||
+        (options.errors == Stream::Pipe && pipe2(errorPipe, O_CLOEXEC) != 0) || options.command.empty()) {
+        errors_ = "cannot start a child: " + std::string(options.command.empty() ? "no command" : strerror(errno));
+        return;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+        setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        openOn(STDIN_FILENO, "/dev/null", O_RDONLY);
+        attach(STDOUT_FILENO, options.output, outputPipe[1], options.logFile);
+        attach(STDERR_FILENO, options.errors, errorPipe[1], options.logFile);
+        // The pipes were made close-on-exec; the copies dup2 made are not.
+        execute(options);
+    }
+    // Set on both sides, so the group exists whichever runs first.
+    setpgid(pid_, pid_);
+    if (outputPipe[0] >= 0) {
+        close(outputPipe[1]);
+        outputFd_ = outputPipe[0];
+    }
+    if (errorPipe[0] >= 0) {
+        close(errorPipe[1]);
+        errorFd_ = errorPipe[0];
+        fcntl(errorFd_, F_SETFL, O_NONBLOCK);
+    }
+}
+
+Child::~Child()
+{
+    closeOutput();
+    if (pid_ > 0 && !status_) {
+        kill(-pid_, SIGKILL);
+        waitForExit(-1);
+    }
+    if (errorFd_ >= 0) {
+        close(errorFd_);
+    }
+}
+
+bool Child::alive() { return started() && !waitForExit(0).has_value(); }
+
+std::optional<int> Child::waitForExit(int timeoutMs)
+{
+    const Deadline deadline(timeoutMs < 0 ? 0 : timeoutMs);
+    while (pid_ > 0 && !status_) {
+        int status = 0;
+        rusage usage{};
+        const pid_t ended = wait4(pid_, &status, timeoutMs < 0 ? 0 : WNOHANG, &usage);
+        if (ended == pid_) {
+            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            peakRssMb_ = static_cast<double>(usage.ru_maxrss) / 1024.0;
+            break;
+        }
+        if (ended < 0 || (timeoutMs >= 0 && deadline.passed())) {
+            break;
+        }
+        sleepMs(10);
+    }
+    return status_;
+}
+
+int Child::stop(int graceMs)
+{
+    if (pid_ <= 0) {
+        return -1;
+    }
+    if (!status_) {
+        kill(-pid_, SIGTERM);
+        if (!waitForExit(graceMs)) {
+            kill(-pid_, SIGKILL);
+        }
+    }
+    // Whatever of the group outlived the child goes with it.
+    kill(-pid_, SIGKILL);
+    return waitForExit(-1).value_or(-1);
+}
+
+std::optional<std::string> Child::readLine(int timeoutMs)
+{
+    const Deadline deadline(timeoutMs);
+    for (;;) {
+        const std::size_t end = pending_.find('\n');
+        if (end != std::string::npos) {
+            std::string line = pending_.substr(0, end + 1);
+            pending_.erase(0, end + 1);
+            return line;
+        }
+        if (outputFd_ < 0) {
+            return std::nullopt;
+        }
+        pollfd readable{outputFd_, POLLIN, 0};
+        if (poll(&readable, 1, deadline.msLeft()) <= 0) {
+            return std::nullopt;
+        }
+        char buffer[4096];
+        const ssize_t count = read(outputFd_, buffer, sizeof buffer);
+        if (count <= 0) {
+            closeOutput(); // the child closed it, or has ended
+            return std::nullopt;
+        }
+        pending_.append(buffer, static_cast<std::size_t>(count));
+    }
+}
+
+std::string Child::readFor(int timeoutMs)
+{
+    const Deadline deadline(timeoutMs);
+    std::string all;
+    while (!deadline.passed() && outputFd_ >= 0) {
+        const std::optional<std::string> line = readLine(deadline.msLeft());
+        if (line) {
+            all += *line;
+        }
+    }
+    all += pending_;
+    pending_.clear();
+    return all;
+}
+
+void Child::closeOutput()
+{
+    if (outputFd_ >= 0) {
+        close(outputFd_);
+        outputFd_ = -1;
+    }
+}
+
+std::string Child::errors()
+{
+    char buffer[4096];
+    ssize_t count = 0;
+    while (errorFd_ >= 0 && (count = read(errorFd_, buffer, sizeof buffer)) > 0) {
+        errors_.append(buffer, static_cast<std::size_t>(count));
+    }
+    return errors_;
+}
+
+} // namespace support

@@ -1,0 +1,75 @@
+// ---------------------------------------------------------------------------
+// Child processes: the program under test, the X servers and desktops the
+// tests start, and the benchmark's cases. Each runs in a process group of
+// its own, so that ending it also ends whatever it started (Wine's
+// processes, a compositor's Xwayland), and dies with the process that
+// started it instead of outliving a crashed test.
+// ---------------------------------------------------------------------------
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace support {
+
+// Where a standard stream of the child goes.
+enum class Stream {
+    Pipe,    // to this process: read it with readLine(), readFor(), errors()
+    Null,    // /dev/null
+    Full,    // /dev/full: every write fails with "no space left"
+    Closed,  // not open at all
+    LogFile, // appended to ChildOptions::logFile
+};
+
+struct ChildOptions {
+    std::vector<std::string> command; // looked up on PATH
+    // Changes to the environment: "NAME=value" sets, "NAME" alone removes.
+    std::vector<std::string> environment;
+    Stream output = Stream::Pipe;
+    Stream errors = Stream::Pipe;
+    std::string logFile;
+};
+
+class Child {
+public:
+    explicit Child(const ChildOptions& options);
+    // Ends the whole group at once, if it still runs, and reaps the child.
+    ~Child();
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    // False if it could not be started (a message is in errors()).
+    bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+    bool alive();
+
+    // One line of standard output (newline included), or nothing within the timeout.
+    std::optional<std::string> readLine(int timeoutMs);
+    // Everything written to standard output within the timeout.
+    std::string readFor(int timeoutMs);
+    // Closes this end of the output pipe, as `| head -n 1` does once it has its line.
+    void closeOutput();
+    // What it wrote to standard error so far.
+    std::string errors();
+
+    // The exit status (128 + signal if killed), or nothing if it still runs after the timeout.
+    std::optional<int> waitForExit(int timeoutMs);
+    // Asks the group to end (SIGTERM) and waits; after graceMs ends it (SIGKILL).
+    int stop(int graceMs = 5000);
+    // The child's peak resident memory in MB, known once it has ended.
+    double peakRssMb() const { return peakRssMb_; }
+
+private:
+    pid_t pid_ = -1;
+    int outputFd_ = -1;
+    int errorFd_ = -1;
+    std::string pending_;
+    std::string errors_;
+    std::optional<int> status_;
+    double peakRssMb_ = 0;
+};
+
+} // namespace support

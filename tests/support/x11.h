@@ -1,0 +1,116 @@
+// ---------------------------------------------------------------------------
+// The X side of the tests and the benchmark, through one connection: windows
+// found by title, their pixels, their frames, what a window manager asks of
+// them, and the pointer and keyboard driven through XTEST.
+// ---------------------------------------------------------------------------
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+struct _XDisplay;
+
+namespace support {
+
+// X11 ids and the display, without pulling Xlib's macros (None, Bool, ...) into every file.
+using Window = unsigned long;
+using Display = _XDisplay;
+
+struct Rgb {
+    int r;
+    int g;
+    int b;
+};
+std::ostream& operator<<(std::ostream& out, const Rgb& c);
+// Every channel within the tolerance.
+bool near(const Rgb& a, const Rgb& b, int tolerance);
+
+// What at() gives outside the image: no colour is near it.
+const Rgb kNoPixel{-1000, -1000, -1000};
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<Rgb> pixels; // row by row from the top left
+    Rgb at(int x, int y) const;
+};
+
+struct Point {
+    int x;
+    int y;
+};
+
+struct Size {
+    int width;
+    int height;
+};
+
+class XConnection {
+public:
+    // Connects to $DISPLAY; a server busy with a program that just started
+    // or ended may turn a connection away, so it tries for a few seconds.
+    XConnection();
+    ~XConnection();
+    XConnection(const XConnection&) = delete;
+    XConnection& operator=(const XConnection&) = delete;
+
+    bool connected() const { return display_ != nullptr; }
+    Display* display() const { return display_; }
+
+    // ---- windows
+    // Windows with exactly this title, at any depth (a window manager puts
+    // each top-level window inside a frame of its own).
+    std::vector<Window> windowsTitled(const std::string& title);
+    // A shown window with this title that is not among `known`.
+    std::optional<Window> waitForWindow(const std::string& title, const std::vector<Window>& known, int timeoutMs);
+    Size size(Window window);
+    // True if the window is inside another (a frame), not a child of the root.
+    bool isFramed(Window window);
+    // A window manager has announced itself on the root window.
+    bool hasWindowManager();
+
+    // ---- pixels and frames
+    Image capture(Window window);
+    // Frames the window showed in the given time, counted by X DAMAGE events.
+    int countFrames(Window window, int durationMs);
+    // Captures the window after each frame it shows, and hands the picture
+    // to `seen` until it returns false or the time is up; the frames seen.
+    int watchFrames(Window window, int durationMs, const std::function<bool(const Image&)>& seen);
+
+    // ---- what a window manager does
+    // The user drags the frame's edge, or clicks the close button (WM_DELETE_WINDOW).
+    void resize(Window window, int width, int height);
+    void requestClose(Window window);
+    // The same two asked of a running window manager, as a pager or wmctrl
+    // does (_NET_MOVERESIZE_WINDOW and _NET_CLOSE_WINDOW to the root window).
+    void resizeThroughWindowManager(Window window, int width, int height);
+    void closeThroughWindowManager(Window window);
+
+    // ---- pointer and keyboard, through XTEST
+    Window focus();
+    // The pointer, in the window's own pixels.
+    Point pointerIn(Window window);
+    // Moves the pointer to (x, y) in the window and waits until it is there;
+    // without a window manager the keyboard follows it.
+    void movePointer(Window window, int x, int y);
+    // Presses and releases a key chord such as "a", "shift+a", "ctrl+alt+Delete"
+    // or "F1" (X keysym names, modifiers shift, ctrl and alt); a keysym that
+    // no key has is lent a spare keycode. Returns the monotonic time, in
+    // nanoseconds, at which the press had been handed to the server.
+    long long pressKey(const std::string& chord);
+    // Each chord in order, the whole list `repeat` times, delayMs apart.
+    void pressKeys(const std::vector<std::string>& chords, int repeat = 1, double delayMs = 10);
+
+private:
+    int onEachFrame(Window window, int durationMs, const std::function<bool()>& frameShown);
+    unsigned char keycodeFor(const std::string& keysymName);
+
+    Display* display_ = nullptr;
+    std::map<unsigned long, unsigned char> lentKeycodes_; // keysym -> spare keycode
+};
+
+} // namespace support

@@ -1,0 +1,29 @@
+// ---------------------------------------------------------------------------
+// Xvfb picks a free display number itself and writes it (-displayfd) once it
+// accepts connections: here to its standard output, read as one line.
+// ---------------------------------------------------------------------------
+#include "x_server.h"
+
+namespace support {
+
+PrivateXServer::PrivateXServer(const std::string& screen)
+{
+    ChildOptions options;
+    options.command = {"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"};
+    options.errors = Stream::Null;
+    server_ = std::make_unique<Child>(options);
+    const std::optional<std::string> number = server_->readLine(10000);
+    if (number && number->size() > 1) {
+        display_ = ":" + number->substr(0, number->size() - 1);
+    }
+}
+
+void PrivateXServer::stop()
+{
+    if (server_) {
+        server_->stop();
+        server_.reset();
+    }
+}
+
+} // namespace support
