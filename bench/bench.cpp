@@ -178,9 +178,9 @@ std::string fileName(std::string caseName)
 void writeCharts(const std::string& outDir, const std::vector<Case>& periodCases, const std::vector<Case>& latencyCases)
 {
     std::ofstream gp(outDir + "/charts.gp");
-    const auto plotLine = [&](const std::string& data, const std::string& style, const std::string& title,
-                              bool last) {
-        gp << "\"" << outDir << "/" << data << "\" with " << style << " title \"" << title << "\"" << (last ? "\n" : ", \\\n     ");
+    const auto plotLine = [&](const std::string& data, const std::string& style, const std::string& title, bool last) {
+        gp << "\"" << outDir << "/" << data << "\" with " << style << " title \"" << title << "\""
+           << (last ? "\n" : ", \\\n     ");
     };
     gp << "set terminal pngcairo size 900,500 font \",10\"\n"
        << "set output \"" << outDir << "/frame-period.png\"\n"

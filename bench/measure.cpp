@@ -49,9 +49,9 @@ bool prepare(const Case& c, support::Child& program, support::XConnection& x)
     const std::optional<support::Window> window = x.connected() ? x.waitForWindow(c.title, {}, 20000) : std::nullopt;
     if (!window) {
         std::cerr << "bench: " << c.name << ": no window titled \"" << c.title << "\" appeared; "
-                  << (!x.connected()      ? "cannot open the display"
-                      : !program.alive()  ? "the program ended with status " + std::to_string(*program.waitForExit(0))
-                                          : "the program still runs")
+                  << (!x.connected()     ? "cannot open the display"
+                      : !program.alive() ? "the program ended with status " + std::to_string(*program.waitForExit(0))
+                                         : "the program still runs")
                   << "\n";
         return false;
     }

@@ -21,3 +21,19 @@ if(FreeGLUT_FOUND)
   endforeach()
   set_target_properties(GLUT::GLUT PROPERTIES INTERFACE_LINK_LIBRARIES ${_glut})
 endif()
+
+# The executable's resources: the icon freeglut gives the window, and the
+# version information, from the project's version and the license's
+# copyright line (cmake/glut-alap.rc.in).
+enable_language(RC)
+set(GLUT_ALAP_ICON ${PROJECT_SOURCE_DIR}/data/glut-alap.ico)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/glut-alap.rc.in ${PROJECT_BINARY_DIR}/glut-alap.rc @ONLY)
+
+function(glut_alap_windows_executable target)
+  target_sources(${target} PRIVATE ${PROJECT_BINARY_DIR}/glut-alap.rc)
+  if(MINGW)
+    # One self-contained console program: the C and C++ runtimes (and a
+    # static freeglut) are linked in, so it needs only DLLs every Windows has.
+    target_link_options(${target} PRIVATE -static)
+  endif()
+endfunction()

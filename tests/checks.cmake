@@ -61,3 +61,7 @@ set_tests_properties(check.package-step check.run-without-dpkg PROPERTIES LABELS
 add_test(NAME check.macos-played
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check-macos.sh ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/macos-played)
 set_tests_properties(check.macos-played PROPERTIES LABELS check TIMEOUT 300)
+
+# The Linux preset, as an IDE opening the folder would configure and build it.
+add_test(NAME check.preset-linux COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check-presets.sh ${PROJECT_SOURCE_DIR} linux)
+set_tests_properties(check.preset-linux PROPERTIES LABELS check TIMEOUT 600)

@@ -98,8 +98,7 @@ std::vector<std::string> Desktop::privateHome() const
             "XDG_DATA_HOME=" + work_ + "/data"};
 }
 
-void Desktop::startPart(std::vector<std::string> command, std::vector<std::string> environment,
-                        const std::string& log)
+void Desktop::startPart(std::vector<std::string> command, std::vector<std::string> environment, const std::string& log)
 {
     support::ChildOptions options;
     options.command = std::move(command);

@@ -89,8 +89,7 @@ TEST_P(DesktopTest, CloseEndsWithStatusZero)
     EXPECT_EQ(*status, 0) << "exit status; stderr: " << program->errors();
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, DesktopTest,
-                         ::testing::Values(DesktopKind::Openbox, DesktopKind::MutterWayland),
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopTest, ::testing::Values(DesktopKind::Openbox, DesktopKind::MutterWayland),
                          [](const ::testing::TestParamInfo<DesktopKind>& kind) { return nameOf(kind.param); });
 
 } // namespace

@@ -92,3 +92,11 @@ template <typename Predicate> Image ProgramTest::waitForImage(Predicate wanted, 
             GTEST_SKIP() << "not on Windows: " << (reason);                                                            \
         }                                                                                                              \
     } while (false)
+
+// The same for a test of what only the Windows build does.
+#define E2E_SKIP_UNLESS_WINDOWS(reason)                                                                                \
+    do {                                                                                                               \
+        if (!::e2e::programIsForWindows()) {                                                                           \
+            GTEST_SKIP() << "Windows only: " << (reason);                                                              \
+        }                                                                                                              \
+    } while (false)

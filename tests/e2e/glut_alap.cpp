@@ -149,13 +149,14 @@ void expectYellowOnlyInText(const Image& image, const View& view)
 // units below) are measured and compared with the expected scale.
 void expectProportions(const Image& image, const View& view)
 {
-    const int shaftEnd = lastPixelWhere(image, view.px(-8), view.py(0), -1, 0, [](const Rgb& c) { return near(c, kTeal); });
-    const int bandBottom = lastPixelWhere(image, view.px(1), view.py(0), 0, 1, [](const Rgb& c) {
-        return !near(c, kBlack) && !near(c, support::kNoPixel);
-    });
+    const int shaftEnd =
+        lastPixelWhere(image, view.px(-8), view.py(0), -1, 0, [](const Rgb& c) { return near(c, kTeal); });
+    const int bandBottom = lastPixelWhere(image, view.px(1), view.py(0), 0, 1,
+                                          [](const Rgb& c) { return !near(c, kBlack) && !near(c, support::kNoPixel); });
     const double across = (view.width / 2.0 - shaftEnd) / 10.0;
     const double down = (bandBottom + 1 - view.height / 2.0) / 15.0;
-    EXPECT_NEAR(across, view.scale(), 0.25) << "pixels per world unit across (shaft's left end at x=" << shaftEnd << ")";
+    EXPECT_NEAR(across, view.scale(), 0.25)
+        << "pixels per world unit across (shaft's left end at x=" << shaftEnd << ")";
     EXPECT_NEAR(down, view.scale(), 0.25) << "pixels per world unit down (band's bottom at y=" << bandBottom << ")";
 }
 

@@ -70,11 +70,8 @@ TEST_F(KeysTest, F1AndF2SetThePace)
         int delayMs; // the delay they lead to
     };
     const Step steps[] = {
-        {"F1", 0, 50},  // the default
-        {"F1", 10, 100},
-        {"F2", 18, 10},
-        {"F2", 1, 5},
-        {"F2", 10, 5}, // the fastest stays the fastest
+        {"F1", 0, 50},                                                // the default
+        {"F1", 10, 100}, {"F2", 18, 10}, {"F2", 1, 5}, {"F2", 10, 5}, // the fastest stays the fastest
     };
     std::vector<double> perSecond;
     for (const Step& step : steps) {
@@ -82,7 +79,8 @@ TEST_F(KeysTest, F1AndF2SetThePace)
         x->countFrames(window, 300); // the tick pending at the old delay passes
         const int measureMs = step.delayMs >= 50 ? 2000 : 1000;
         perSecond.push_back(x->countFrames(window, measureMs) * 1000.0 / measureMs);
-        RecordProperty(std::string("frames_per_s_") + std::to_string(perSecond.size()), std::to_string(perSecond.back()));
+        RecordProperty(std::string("frames_per_s_") + std::to_string(perSecond.size()),
+                       std::to_string(perSecond.back()));
     }
     // The slow paces are exact enough to check outright; the fast ones are
     // checked against each other, as a loaded machine may not keep up.

@@ -31,8 +31,8 @@ std::vector<std::string> errorsOfTheProgram(const std::string& logPath, std::str
     std::ifstream log(logPath);
     std::vector<std::string> found;
     std::string block;
-    int frames = 0;          // frames of the error's own stack read so far
-    bool stackDone = false;  // past the error's own stack
+    int frames = 0;         // frames of the error's own stack read so far
+    bool stackDone = false; // past the error's own stack
     bool blamed = false;
     std::string line;
     auto finish = [&] {
@@ -79,7 +79,7 @@ protected:
     Launch launch() const override
     {
         Launch how;
-        how.wrapper = {"valgrind",        "--tool=memcheck",   "--log-file=" + kLogPath,
+        how.wrapper = {"valgrind",         "--tool=memcheck",  "--log-file=" + kLogPath,
                        "--num-callers=40", "--error-limit=no", "--fullpath-after="};
         return how;
     }

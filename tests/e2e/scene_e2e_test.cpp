@@ -51,7 +51,8 @@ TEST_P(WindowShapeTest, TextStandsAtItsWorldPosition)
 {
     for (const LetterOrigin& letter : kFirstLetters) {
         const std::optional<Placement> seen = firstLetter(firstFrame, view, letter.baselineWorldY);
-        ASSERT_TRUE(seen.has_value()) << letter.letter << ": no yellow near world (-20," << letter.baselineWorldY << ")";
+        ASSERT_TRUE(seen.has_value()) << letter.letter << ": no yellow near world (-20," << letter.baselineWorldY
+                                      << ")";
         // The baseline is the row just above the one the world point's pixel
         // centre falls in (GL counts rows from the bottom).
         EXPECT_EQ(seen->left, view.px(-20) + letter.dx) << letter.letter << ": leftmost column";
@@ -104,6 +105,35 @@ TEST_F(RotorTest, TurnsFiveDegreesATickAboutItsShaft)
     ASSERT_EQ(endOnFrames.size(), 3u) << "expected the blade end-on 3 times in " << frame << " frames";
     EXPECT_EQ(endOnFrames[1] - endOnFrames[0], 36) << "frames from one end-on view to the next (a half turn)";
     EXPECT_EQ(endOnFrames[2] - endOnFrames[1], 36) << "frames from one end-on view to the next (a half turn)";
+}
+
+using IconTest = ProgramTest;
+
+// freeglut on Windows gives its window class the executable's GLUT_ICON,
+// and Wine hands a window's icon to X as _NET_WM_ICON: there it must be the
+// project's (a green-and-red band and a teal shaft), not Windows' generic one.
+TEST_F(IconTest, WindowShowsTheProjectsIcon)
+{
+    E2E_SKIP_UNLESS_WINDOWS("freeglut for X gives the window no icon; the desktop entry names it instead");
+    const std::vector<Image> icons = x->windowIcons(window);
+    ASSERT_FALSE(icons.empty()) << "the window has no _NET_WM_ICON";
+    std::string seen;
+    for (const Image& icon : icons) {
+        int green = 0;
+        int red = 0;
+        int teal = 0;
+        for (const Rgb& pixel : icon.pixels) {
+            green += support::near(pixel, kGreen, 40) ? 1 : 0;
+            red += support::near(pixel, kRed, 40) ? 1 : 0;
+            teal += support::near(pixel, kTeal, 40) ? 1 : 0;
+        }
+        if (green >= icon.width && red >= icon.width && teal > 0) {
+            return;
+        }
+        seen += " " + std::to_string(icon.width) + "x" + std::to_string(icon.height) + " (green " +
+                std::to_string(green) + ", red " + std::to_string(red) + ", teal " + std::to_string(teal) + ")";
+    }
+    ADD_FAILURE() << "expected an icon showing the band and the shaft; the window's icons:" << seen;
 }
 
 } // namespace

@@ -224,6 +224,46 @@ bool XConnection::hasWindowManager()
     return status == Success && count == 1;
 }
 
+std::vector<Image> XConnection::windowIcons(Window window)
+{
+    std::vector<Image> icons;
+    const Atom property = XInternAtom(display_, "_NET_WM_ICON", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, window, property, 0, 1L << 20, False, XA_CARDINAL, &type, &format, &count, &left,
+                           &data) != Success ||
+        data == nullptr) {
+        return icons;
+    }
+    // Width, height, then ARGB pixels, one icon after another; Xlib hands
+    // 32-bit items over as longs.
+    const auto* items = reinterpret_cast<const unsigned long*>(data);
+    for (unsigned long at = 0; at + 2 <= count;) {
+        Image icon;
+        icon.width = static_cast<int>(items[at]);
+        icon.height = static_cast<int>(items[at + 1]);
+        const unsigned long size = static_cast<unsigned long>(icon.width) * static_cast<unsigned long>(icon.height);
+        at += 2;
+        if (icon.width <= 0 || icon.height <= 0 || at + size > count) {
+            break;
+        }
+        for (unsigned long i = 0; i < size; ++i) {
+            const unsigned long argb = items[at + i];
+            icon.pixels.push_back((argb >> 24) == 0
+                                      ? kNoPixel
+                                      : Rgb{static_cast<int>((argb >> 16) & 0xff), static_cast<int>((argb >> 8) & 0xff),
+                                            static_cast<int>(argb & 0xff)});
+        }
+        at += size;
+        icons.push_back(icon);
+    }
+    XFree(data);
+    return icons;
+}
+
 Image XConnection::capture(Window window)
 {
     Image image;
@@ -402,7 +442,7 @@ unsigned char XConnection::keycodeFor(const std::string& keysymName)
     XDisplayKeycodes(display_, &first, &last);
     int perKeycode = 0;
     KeySym* map = XGetKeyboardMapping(display_, static_cast<KeyCode>(first), last - first + 1, &perKeycode);
-    for (int code = last; code >= first && keycode == 0; --code) {
+    for (int code = first; code <= last && keycode == 0; ++code) {
         const KeySym* syms = map + (code - first) * perKeycode;
         bool unused = std::all_of(syms, syms + perKeycode, [](KeySym s) { return s == NoSymbol; });
         for (const auto& other : lentKeycodes_) {
@@ -417,9 +457,13 @@ unsigned char XConnection::keycodeFor(const std::string& keysymName)
         std::cerr << "no spare keycode for \"" << keysymName << "\"\n";
         return 0;
     }
-    KeySym bound = keysym;
-    XChangeKeyboardMapping(display_, keycode, 1, &bound, 1);
+    // The same keysym with and without Shift, as a layout binds a letter.
+    KeySym bound[] = {keysym, keysym};
+    XChangeKeyboardMapping(display_, keycode, 2, bound, 1);
     XSync(display_, False);
+    // Give clients a moment to take in the new mapping before the key
+    // comes (Wine, for one, reads its whole keyboard layout again).
+    sleepMs(200);
     lentKeycodes_[keysym] = keycode;
     return keycode;
 }
@@ -430,7 +474,10 @@ long long XConnection::pressKey(const std::string& chord)
     std::stringstream parts(chord);
     std::string part;
     while (std::getline(parts, part, '+')) {
-        const std::string name = part == "shift" ? "Shift_L" : part == "ctrl" ? "Control_L" : part == "alt" ? "Alt_L" : part;
+        const std::string name = part == "shift"  ? "Shift_L"
+                                 : part == "ctrl" ? "Control_L"
+                                 : part == "alt"  ? "Alt_L"
+                                                  : part;
         keys.push_back(keycodeFor(name));
     }
     if (keys.empty() || std::find(keys.begin(), keys.end(), 0) != keys.end()) {

@@ -72,6 +72,9 @@ public:
     bool isFramed(Window window);
     // A window manager has announced itself on the root window.
     bool hasWindowManager();
+    // The icons a program gave its window for the desktop (_NET_WM_ICON),
+    // fully transparent pixels as kNoPixel.
+    std::vector<Image> windowIcons(Window window);
 
     // ---- pixels and frames
     Image capture(Window window);
