@@ -133,6 +133,28 @@ void sendMessage(Display* display, Window window, bool toWindowManager, const ch
     XSync(display, False);
 }
 
+// The 32-bit items of a window's property, up to maxItems (Xlib hands them
+// over as longs); none if it is not there or not of that type.
+std::vector<unsigned long> propertyItems(Display* display, Window window, const char* name, Atom type, long maxItems)
+{
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> items;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, maxItems, False, type, &actualType,
+                           &format, &count, &left, &data) == Success &&
+        data != nullptr && format == 32) {
+        const auto* values = reinterpret_cast<const unsigned long*>(data);
+        items.assign(values, values + count);
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return items;
+}
+
 // Source indication 2: the request comes from a pager or a tool.
 const long kFromPager = 2;
 
@@ -210,47 +232,24 @@ bool XConnection::isFramed(Window window)
 
 bool XConnection::hasWindowManager()
 {
-    const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long left = 0;
-    unsigned char* data = nullptr;
-    const int status = XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False, XA_WINDOW, &type,
-                                          &format, &count, &left, &data);
-    if (data != nullptr) {
-        XFree(data);
-    }
-    return status == Success && count == 1;
+    return propertyItems(display_, DefaultRootWindow(display_), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1).size() == 1;
 }
 
 std::vector<Image> XConnection::windowIcons(Window window)
 {
+    // Width, height, then ARGB pixels, one icon after another.
+    const std::vector<unsigned long> items = propertyItems(display_, window, "_NET_WM_ICON", XA_CARDINAL, 1L << 20);
     std::vector<Image> icons;
-    const Atom property = XInternAtom(display_, "_NET_WM_ICON", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long left = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display_, window, property, 0, 1L << 20, False, XA_CARDINAL, &type, &format, &count, &left,
-                           &data) != Success ||
-        data == nullptr) {
-        return icons;
-    }
-    // Width, height, then ARGB pixels, one icon after another; Xlib hands
-    // 32-bit items over as longs.
-    const auto* items = reinterpret_cast<const unsigned long*>(data);
-    for (unsigned long at = 0; at + 2 <= count;) {
+    for (std::size_t at = 0; at + 2 <= items.size();) {
         Image icon;
         icon.width = static_cast<int>(items[at]);
         icon.height = static_cast<int>(items[at + 1]);
-        const unsigned long size = static_cast<unsigned long>(icon.width) * static_cast<unsigned long>(icon.height);
+        const std::size_t size = static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height);
         at += 2;
-        if (icon.width <= 0 || icon.height <= 0 || at + size > count) {
+        if (icon.width <= 0 || icon.height <= 0 || at + size > items.size()) {
             break;
         }
-        for (unsigned long i = 0; i < size; ++i) {
+        for (std::size_t i = 0; i < size; ++i) {
             const unsigned long argb = items[at + i];
             icon.pixels.push_back((argb >> 24) == 0
                                       ? kNoPixel
@@ -260,7 +259,6 @@ std::vector<Image> XConnection::windowIcons(Window window)
         at += size;
         icons.push_back(icon);
     }
-    XFree(data);
     return icons;
 }
 
