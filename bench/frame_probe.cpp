@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "clock.h"
+
 namespace {
 
 struct Frame {
@@ -25,13 +27,6 @@ struct Frame {
 constexpr int kMaxFrames = 200000;
 Frame frames[kMaxFrames];
 volatile sig_atomic_t frameCount = 0;
-
-long long now(clockid_t clock)
-{
-    timespec t{};
-    clock_gettime(clock, &t);
-    return t.tv_sec * 1000000000LL + t.tv_nsec;
-}
 
 void writeFramesAndExit(int /*signal*/)
 {
@@ -54,13 +49,14 @@ __attribute__((constructor)) void installHandler() { signal(SIGTERM, writeFrames
 
 } // namespace
 
-extern "C" void glXSwapBuffers(Display* display, GLXDrawable drawable)
+// The one symbol the probe shows the program; the rest stays hidden.
+extern "C" __attribute__((visibility("default"))) void glXSwapBuffers(Display* display, GLXDrawable drawable)
 {
     using Swap = void (*)(Display*, GLXDrawable);
     static const auto realSwap = reinterpret_cast<Swap>(dlsym(RTLD_NEXT, "glXSwapBuffers"));
     realSwap(display, drawable);
     if (frameCount < kMaxFrames) {
-        frames[frameCount] = Frame{now(CLOCK_MONOTONIC), now(CLOCK_PROCESS_CPUTIME_ID)};
+        frames[frameCount] = Frame{support::monotonicNs(), support::clockNs(CLOCK_PROCESS_CPUTIME_ID)};
         frameCount = frameCount + 1;
     }
 }

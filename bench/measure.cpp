@@ -72,13 +72,6 @@ std::vector<Frame> readFrames(const std::string& path)
     return frames;
 }
 
-long long cpuNs(clockid_t clock)
-{
-    timespec t{};
-    clock_gettime(clock, &t);
-    return t.tv_sec * 1000000000LL + t.tv_nsec;
-}
-
 } // namespace
 
 FrameRun measureFrames(const Case& c, const Setup& setup, double seconds)
@@ -167,10 +160,10 @@ double measureIdleShare(const Case& c, double seconds)
     clockid_t clock = 0;
     double share = 0;
     if (clock_getcpuclockid(program->pid(), &clock) == 0) {
-        const long long cpu0 = cpuNs(clock);
+        const long long cpu0 = support::clockNs(clock);
         const long long wall0 = monotonicNs();
         sleepMs(seconds * 1000);
-        const long long cpu1 = cpuNs(clock);
+        const long long cpu1 = support::clockNs(clock);
         const long long wall1 = monotonicNs();
         share = static_cast<double>(cpu1 - cpu0) / static_cast<double>(wall1 - wall0);
     } else {

@@ -83,6 +83,10 @@ void expectYellowOnlyInText(const Image& image, const View& view);
 // One world unit covers the same number of pixels across and down.
 void expectProportions(const Image& image, const View& view);
 
+// Pixels that differ between two pictures of the same window, outside the
+// sweep of the turning rotor (whose angle differs from frame to frame).
+int differencesBesideTheRotor(const Image& a, const Image& b, const View& view);
+
 // Where a text line's first letter is drawn: its leftmost column and its
 // baseline (its lowest row), in window pixels. Nothing if no yellow is there.
 struct Placement {

@@ -70,8 +70,11 @@ TEST_F(KeysTest, F1AndF2SetThePace)
         int delayMs; // the delay they lead to
     };
     const Step steps[] = {
-        {"F1", 0, 50},                                                // the default
-        {"F1", 10, 100}, {"F2", 18, 10}, {"F2", 1, 5}, {"F2", 10, 5}, // the fastest stays the fastest
+        {"F1", 0, 50},   // the default
+        {"F1", 10, 100}, // slower
+        {"F2", 18, 10},  // faster
+        {"F2", 1, 5},    // the fastest
+        {"F2", 10, 5},   // the fastest stays the fastest
     };
     std::vector<double> perSecond;
     for (const Step& step : steps) {
@@ -82,17 +85,23 @@ TEST_F(KeysTest, F1AndF2SetThePace)
         RecordProperty(std::string("frames_per_s_") + std::to_string(perSecond.size()),
                        std::to_string(perSecond.back()));
     }
-    // The slow paces are exact enough to check outright; the fast ones are
-    // checked against each other, as a loaded machine may not keep up.
-    for (int i = 0; i < 2; ++i) {
-        const double expected = 1000.0 / steps[i].delayMs;
-        EXPECT_GE(perSecond[i], 0.7 * expected) << "frames a second at " << steps[i].delayMs << " ms";
-        EXPECT_LE(perSecond[i], 1.05 * expected) << "frames a second at " << steps[i].delayMs << " ms";
-    }
-    EXPECT_GE(perSecond[2], 4 * perSecond[0]) << "frames a second at 10 ms against 50 ms";
-    EXPECT_GE(perSecond[3], 1.5 * perSecond[2]) << "frames a second at 5 ms against 10 ms";
-    EXPECT_LE(perSecond[3], 2.2 * perSecond[2]) << "frames a second at 5 ms against 10 ms";
-    EXPECT_NEAR(perSecond[4], perSecond[3], 0.25 * perSecond[3]) << "frames a second after 10 more presses of F2";
+    // The default pace is checked outright; the others against the one
+    // before, so that a loaded machine, slowing both alike, does not fail
+    // them. A fast pace may fall short of its ticks when the machine cannot
+    // keep up, so its bounds are wider below than above.
+    EXPECT_GE(perSecond[0], 14.0) << "frames a second at the default 50 ms";
+    EXPECT_LE(perSecond[0], 21.0) << "frames a second at the default 50 ms";
+    const auto expectRatio = [&](std::size_t i, double low, double high) {
+        const double ratio = perSecond[i] / perSecond[i - 1];
+        EXPECT_TRUE(ratio >= low && ratio <= high)
+            << "frames a second at " << steps[i].delayMs << " ms against " << steps[i - 1].delayMs
+            << " ms: expected a ratio from " << low << " to " << high << ", observed " << perSecond[i] << " / "
+            << perSecond[i - 1] << " = " << ratio;
+    };
+    expectRatio(1, 0.4, 0.6);  // 100 ms: half as many
+    expectRatio(2, 6.0, 10.5); // 10 ms: ten times as many
+    expectRatio(3, 1.3, 2.1);  // 5 ms: twice as many
+    expectRatio(4, 0.7, 1.4);  // still 5 ms: as many
 }
 
 } // namespace

@@ -26,16 +26,23 @@ struct Turn {
     const char* name;
     std::vector<Presses> presses; // in order
     std::vector<WorldProbe> probes;
+    // A whole turn: the band and the text exactly as in the first frame.
+    bool backToStart = false;
 };
 std::ostream& operator<<(std::ostream& out, const Turn& turn) { return out << turn.name; }
 
+// Seen along its axis the band is a ring, 8 units at the most across, so
+// its flank at start is background then.
+const WorldProbe kBesideTheRing{-6, -12, kBlack, "background beside the band seen along its axis"};
 const std::vector<WorldProbe> kFromAbove = {
     {-1, -6, kRed, "front panel left of the centre line, seen from above"},
     {1, -6, kGreen, "front panel right of the centre line, seen from above"},
+    kBesideTheRing,
 };
 const std::vector<WorldProbe> kFromBelow = {
     {-1, -6, kGreen, "back panel, seen from below"},
     {1, -6, kRed, "back panel, seen from below"},
+    kBesideTheRing,
 };
 
 class ViewTest : public ProgramTest, public ::testing::WithParamInterface<Turn> {};
@@ -49,33 +56,48 @@ TEST_P(ViewTest, ArrowKeysTurnTheModel)
         pressed += (pressed.empty() ? "" : " and ") + std::to_string(p.count) + " x " + p.key;
     }
     expectShows(turn.probes, pressed);
+    if (turn.backToStart) {
+        const auto differences = [&](const Image& i) { return differencesBesideTheRotor(i, firstFrame, view); };
+        const Image image = waitForImage([&](const Image& i) { return differences(i) == 0; });
+        EXPECT_EQ(differences(image), 0) << "pixels beside the rotor that differ from the first frame after "
+                                         << pressed;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Turns, ViewTest,
-    ::testing::Values(
-        // A quarter turn about the screen's horizontal axis each way; the
-        // first press of Up wraps 0 to 355.
-        Turn{"Up", {{"Up", 18}}, kFromBelow}, Turn{"Down", {{"Down", 18}}, kFromAbove},
-        // A full turn more on top, through the wrap at 360 and at -5.
-        Turn{"DownPastAFullTurn", {{"Down", 72 + 18}}, kFromAbove},
-        Turn{"UpPastAFullTurn", {{"Up", 72 + 18}}, kFromBelow},
-        // 20 degrees about the model's own vertical axis: the panels move
-        // round by less than one panel, the right way.
-        Turn{"Right", {{"Right", 4}}, {{3, -9, kGreen, "first panel, carried right"}}},
-        Turn{"LeftPastAFullTurn", {{"Left", 72 + 4}}, {{-3, -9, kRed, "last panel, carried left"}}},
-        // Both: the model is turned about its own axis first, then tipped
-        // towards the viewer; the shaft then slants up to the right.
-        Turn{"RightAndDown",
-             {{"Right", 4}, {"Down", 18}},
-             {{-6, 2, kGreen, "panel seen from above, turned"}, {3, 1.09, kTeal, "the shaft, slanting up"}}},
-        // 72 presses are a full turn: the start picture again.
-        Turn{"RightAFullTurn",
-             {{"Right", 72}},
-             {{1, 0, kGreen, "green panel right of centre"},
-              {-1, 0, kRed, "red panel left of centre"},
-              {-8, 0, kTeal, "shaft on the left"}}}),
-    [](const ::testing::TestParamInfo<Turn>& turn) { return std::string(turn.param.name); });
+INSTANTIATE_TEST_SUITE_P(Turns, ViewTest,
+                         ::testing::Values(
+                             // A quarter turn about the screen's horizontal axis each way; the
+                             // first press of Up wraps 0 to 355.
+                             Turn{"Up", {{"Up", 18}}, kFromBelow}, Turn{"Down", {{"Down", 18}}, kFromAbove},
+                             // A full turn more on top, through the wrap at 360 and at -5.
+                             Turn{"DownPastAFullTurn", {{"Down", 72 + 18}}, kFromAbove},
+                             Turn{"UpPastAFullTurn", {{"Up", 72 + 18}}, kFromBelow},
+                             // 10 degrees about the model's own vertical axis (a full turn more
+                             // for Left): the panels move round by less than half a panel, the
+                             // right way, so the front centre line shows the other colour.
+                             Turn{"Right",
+                                  {{"Right", 2}},
+                                  {{0.5, -13, kRed, "red panel carried right of the centre line"},
+                                   {-2.5, -14, kGreen, "green panel carried towards the centre line"}}},
+                             Turn{"LeftPastAFullTurn",
+                                  {{"Left", 72 + 2}},
+                                  {{-0.5, -13, kGreen, "green panel carried left of the centre line"},
+                                   {-3.5, -12.5, kRed, "red panel carried left"}}},
+                             // Both: the model is turned about its own axis first, then tipped
+                             // towards the viewer, so from above the ring and the shaft are seen
+                             // turned by 20 degrees in the picture (turned the other way round,
+                             // the shaft would lie level).
+                             Turn{"RightAndDown",
+                                  {{"Right", 4}, {"Down", 18}},
+                                  {{-6.5, 1.5, kGreen, "panel of the ring seen from above, turned"},
+                                   {-9, 0, kBlack, "where a level shaft would be"}}},
+                             // 72 presses of any arrow are a full turn, through the wrap: the
+                             // start picture again, to the pixel.
+                             Turn{"RightAFullTurn", {{"Right", 72}}, {}, true},
+                             Turn{"LeftAFullTurn", {{"Left", 72}}, {}, true},
+                             Turn{"UpAFullTurn", {{"Up", 72}}, {}, true},
+                             Turn{"DownAFullTurn", {{"Down", 72}}, {}, true}),
+                         [](const ::testing::TestParamInfo<Turn>& turn) { return std::string(turn.param.name); });
 
 } // namespace
 } // namespace e2e

@@ -3,19 +3,19 @@
 // ---------------------------------------------------------------------------
 #include "clock.h"
 
-#include <time.h>
-
 #include <chrono>
 #include <thread>
 
 namespace support {
 
-long long monotonicNs()
+long long clockNs(clockid_t clock)
 {
     timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(clock, &now);
     return now.tv_sec * 1000000000LL + now.tv_nsec;
 }
+
+long long monotonicNs() { return clockNs(CLOCK_MONOTONIC); }
 
 void sleepMs(double ms) { std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms)); }
 

@@ -4,10 +4,14 @@
 // ---------------------------------------------------------------------------
 #pragma once
 
+#include <time.h>
+
 namespace support {
 
 // Now, in nanoseconds on the monotonic clock.
 long long monotonicNs();
+// The same of another clock: a process's CPU time, for one.
+long long clockNs(clockid_t clock);
 
 void sleepMs(double ms);
 
