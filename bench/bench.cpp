@@ -189,8 +189,8 @@ void writeCharts(const std::string& outDir, const std::vector<Case>& periodCases
        << "set logscale y\nset yrange [2:200]\nset key outside right\nplot ";
     for (const Case& c : periodCases) {
         const std::string point = c.floorName.empty() ? "pt 6 ps 0.4" : "pt 7 ps 0.4";
-        plotLine("periods-" + fileName(c.name) + ".dat", "linespoints " + point,
-                 c.name + ", " + fixed(c.setDelayMs, 0) + " ms tick", &c == &periodCases.back());
+        plotLine("periods-" + fileName(c.name) + ".dat", "linespoints " + point, c.name + " tick",
+                 &c == &periodCases.back());
     }
     gp << "\nset terminal pngcairo size 1000,450 font \",10\"\n"
        << "set output \"" << outDir << "/latency.png\"\n"

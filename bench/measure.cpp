@@ -43,9 +43,6 @@ std::unique_ptr<support::Child> start(const Case& c, const Setup* setup)
 // window did not appear.
 bool prepare(const Case& c, support::Child& program, support::XConnection& x)
 {
-    if (c.title.empty()) {
-        return true;
-    }
     const std::optional<support::Window> window = x.connected() ? x.waitForWindow(c.title, {}, 20000) : std::nullopt;
     if (!window) {
         std::cerr << "bench: " << c.name << ": no window titled \"" << c.title << "\" appeared; "
@@ -81,7 +78,9 @@ FrameRun measureFrames(const Case& c, const Setup& setup, double seconds)
     result.startNs = monotonicNs();
     const support::Deadline end(seconds * 1000);
     const std::unique_ptr<support::Child> program = start(c, &setup);
-    if (!c.title.empty()) {
+    // Only a case with keys to press looks for its window: the search
+    // would otherwise keep the X server busy while the program starts.
+    if (c.setupPresses > 0) {
         support::XConnection x;
         prepare(c, *program, x);
     }
@@ -152,7 +151,7 @@ Latencies measureLatency(const Case& c, const Setup& setup, int presses)
 double measureIdleShare(const Case& c, double seconds)
 {
     const std::unique_ptr<support::Child> program = start(c, nullptr);
-    if (!c.title.empty()) {
+    if (c.setupPresses > 0) {
         support::XConnection x;
         prepare(c, *program, x);
     }
