@@ -1,6 +1,6 @@
 // ---------------------------------------------------------------------------
 // Keys pressed on the real program through XTEST: the report lines read
-// from a pipe as each key goes down, and the pace F1 and F2 set.
+// from a pipe as each key goes down.
 // ---------------------------------------------------------------------------
 #include "fixture.h"
 
@@ -56,52 +56,6 @@ TEST_F(KeysTest, KeysWithoutACharacterPrintNothing)
     pressKeys(keys);
     pressKeys({"b"});
     EXPECT_EQ(program->readFor(1000), reportLine('b')) << "only the character key may print";
-}
-
-// Every tick asks for one frame, so frames over a while give the tick's
-// pace: about 1000 / delay a second (a little less, since each delay counts
-// from the end of the tick before). F1 adds 5 ms, F2 takes 5 off, down to
-// 5 ms and no further.
-TEST_F(KeysTest, F1AndF2SetThePace)
-{
-    struct Step {
-        const char* key;
-        int presses;
-        int delayMs; // the delay they lead to
-    };
-    const Step steps[] = {
-        {"F1", 0, 50},   // the default
-        {"F1", 10, 100}, // slower
-        {"F2", 18, 10},  // faster
-        {"F2", 1, 5},    // the fastest
-        {"F2", 10, 5},   // the fastest stays the fastest
-    };
-    std::vector<double> perSecond;
-    for (const Step& step : steps) {
-        pressKeys({step.key}, step.presses);
-        x->countFrames(window, 300); // the tick pending at the old delay passes
-        const int measureMs = step.delayMs >= 50 ? 2000 : 1000;
-        perSecond.push_back(x->countFrames(window, measureMs) * 1000.0 / measureMs);
-        RecordProperty(std::string("frames_per_s_") + std::to_string(perSecond.size()),
-                       std::to_string(perSecond.back()));
-    }
-    // The default pace is checked outright; the others against the one
-    // before, so that a loaded machine, slowing both alike, does not fail
-    // them. A fast pace may fall short of its ticks when the machine cannot
-    // keep up, so its bounds are wider below than above.
-    EXPECT_GE(perSecond[0], 14.0) << "frames a second at the default 50 ms";
-    EXPECT_LE(perSecond[0], 21.0) << "frames a second at the default 50 ms";
-    const auto expectRatio = [&](std::size_t i, double low, double high) {
-        const double ratio = perSecond[i] / perSecond[i - 1];
-        EXPECT_TRUE(ratio >= low && ratio <= high)
-            << "frames a second at " << steps[i].delayMs << " ms against " << steps[i - 1].delayMs
-            << " ms: expected a ratio from " << low << " to " << high << ", observed " << perSecond[i] << " / "
-            << perSecond[i - 1] << " = " << ratio;
-    };
-    expectRatio(1, 0.4, 0.6);  // 100 ms: half as many
-    expectRatio(2, 6.0, 10.5); // 10 ms: ten times as many
-    expectRatio(3, 1.3, 3.0);  // 5 ms: twice as many (10 ms ticks come late more often)
-    expectRatio(4, 0.7, 1.4);  // still 5 ms: as many
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // ---------------------------------------------------------------------------
 // The picture on the real Mesa and freeglut: the still scene in windows of
-// several shapes, the text to the pixel, and the rotor's turning.
+// several shapes, the text to the pixel, and the window's icon.
 // ---------------------------------------------------------------------------
 #include <ostream>
 
@@ -66,46 +66,6 @@ INSTANTIATE_TEST_SUITE_P(Shapes, WindowShapeTest,
                                            Shape{"Tall", {"-geometry", "300x600"}, 300, 600},
                                            Shape{"ToolkitGeometry", {"-geometry", "400x200"}, 400, 200}),
                          [](const ::testing::TestParamInfo<Shape>& shape) { return std::string(shape.param.name); });
-
-using RotorTest = ProgramTest;
-
-// The rotor turns 5 degrees a tick about its shaft. Seen frame by frame
-// (each tick asks for exactly one frame), the shaft never leaves its axis,
-// and the blade shows end-on (only its 5-unit-wide end, so world (10.2, 3)
-// is background) once every half turn: every 36 frames at 5 degrees.
-TEST_F(RotorTest, TurnsFiveDegreesATickAboutItsShaft)
-{
-    // A 100 ms tick leaves ample time to look at every frame.
-    pressKeys({"F1"}, 10);
-    support::sleepMs(300);
-
-    const WorldProbe onAxis[] = {
-        {-8, 0, kTeal, "shaft on its axis"},
-        {-8, 1.5, kBlack, "background just above the shaft"},
-        {-8, -1.5, kBlack, "background just below the shaft"},
-    };
-    const WorldProbe endOn{10.2, 3, kBlack, "beside the blade's end"};
-    std::vector<int> endOnFrames;
-    int frame = 0;
-    std::string offAxis;
-    x->watchFrames(window, 12000, [&](const Image& image) {
-        ++frame;
-        for (const WorldProbe& p : onAxis) {
-            const ::testing::AssertionResult seen = probe(image, view, p);
-            if (!seen && offAxis.empty()) {
-                offAxis = "frame " + std::to_string(frame) + ": " + seen.message();
-            }
-        }
-        if (probe(image, view, endOn)) {
-            endOnFrames.push_back(frame);
-        }
-        return endOnFrames.size() < 3;
-    });
-    EXPECT_EQ(offAxis, "") << "the shaft left its axis";
-    ASSERT_EQ(endOnFrames.size(), 3u) << "expected the blade end-on 3 times in " << frame << " frames";
-    EXPECT_EQ(endOnFrames[1] - endOnFrames[0], 36) << "frames from one end-on view to the next (a half turn)";
-    EXPECT_EQ(endOnFrames[2] - endOnFrames[1], 36) << "frames from one end-on view to the next (a half turn)";
-}
 
 using IconTest = ProgramTest;
 

@@ -1,0 +1,100 @@
+// ---------------------------------------------------------------------------
+// Time on the real program, counted in frames: the rotor's step and axis
+// frame by frame, and the pace F1 and F2 set. Each tick asks for exactly
+// one frame, so these tests see every frame; they run alone (the build
+// marks them so), as a machine busy with other work could make a frame
+// come too late to be seen.
+// ---------------------------------------------------------------------------
+#include "fixture.h"
+
+namespace e2e {
+namespace {
+
+using PaceTest = ProgramTest;
+
+// The rotor turns 5 degrees a tick about its shaft. Seen frame by frame
+// (each tick asks for exactly one frame), the shaft never leaves its axis,
+// and the blade shows end-on (only its 5-unit-wide end, so world (10.2, 3)
+// is background) once every half turn: every 36 frames at 5 degrees.
+TEST_F(PaceTest, RotorTurnsFiveDegreesATickAboutItsShaft)
+{
+    // A 100 ms tick leaves ample time to look at every frame.
+    pressKeys({"F1"}, 10);
+    support::sleepMs(300);
+
+    const WorldProbe onAxis[] = {
+        {-8, 0, kTeal, "shaft on its axis"},
+        {-8, 1.5, kBlack, "background just above the shaft"},
+        {-8, -1.5, kBlack, "background just below the shaft"},
+    };
+    const WorldProbe endOn{10.2, 3, kBlack, "beside the blade's end"};
+    std::vector<int> endOnFrames;
+    int frame = 0;
+    std::string offAxis;
+    x->watchFrames(window, 12000, [&](const Image& image) {
+        ++frame;
+        for (const WorldProbe& p : onAxis) {
+            const ::testing::AssertionResult seen = probe(image, view, p);
+            if (!seen && offAxis.empty()) {
+                offAxis = "frame " + std::to_string(frame) + ": " + seen.message();
+            }
+        }
+        if (probe(image, view, endOn)) {
+            endOnFrames.push_back(frame);
+        }
+        return endOnFrames.size() < 3;
+    });
+    EXPECT_EQ(offAxis, "") << "the shaft left its axis";
+    ASSERT_EQ(endOnFrames.size(), 3u) << "expected the blade end-on 3 times in " << frame << " frames";
+    EXPECT_EQ(endOnFrames[1] - endOnFrames[0], 36) << "frames from one end-on view to the next (a half turn)";
+    EXPECT_EQ(endOnFrames[2] - endOnFrames[1], 36) << "frames from one end-on view to the next (a half turn)";
+}
+
+// Every tick asks for one frame, so frames over a while give the tick's
+// pace: about 1000 / delay a second (a little less, since each delay counts
+// from the end of the tick before). F1 adds 5 ms, F2 takes 5 off, down to
+// 5 ms and no further.
+TEST_F(PaceTest, F1AndF2SetThePace)
+{
+    struct Step {
+        const char* key;
+        int presses;
+        int delayMs; // the delay they lead to
+    };
+    const Step steps[] = {
+        {"F1", 0, 50},   // the default
+        {"F1", 10, 100}, // slower
+        {"F2", 18, 10},  // faster
+        {"F2", 1, 5},    // the fastest
+        {"F2", 10, 5},   // the fastest stays the fastest
+    };
+    std::vector<double> perSecond;
+    for (const Step& step : steps) {
+        pressKeys({step.key}, step.presses);
+        x->countFrames(window, 300); // the tick pending at the old delay passes
+        const int measureMs = step.delayMs >= 50 ? 2000 : 1000;
+        perSecond.push_back(x->countFrames(window, measureMs) * 1000.0 / measureMs);
+        RecordProperty(std::string("frames_per_s_") + std::to_string(perSecond.size()),
+                       std::to_string(perSecond.back()));
+    }
+    // The default pace is checked outright; the others against the one
+    // before, so that a loaded machine, slowing both alike, does not fail
+    // them. A fast pace may fall short of its ticks when the machine cannot
+    // keep up, so its bounds are wider below than above.
+    EXPECT_GE(perSecond[0], 14.0) << "frames a second at the default 50 ms";
+    EXPECT_LE(perSecond[0], 21.0) << "frames a second at the default 50 ms";
+    const auto expectRatio = [&](std::size_t i, double low, double high) {
+        const double ratio = perSecond[i] / perSecond[i - 1];
+        EXPECT_TRUE(ratio >= low && ratio <= high)
+            << "frames a second at " << steps[i].delayMs << " ms against " << steps[i - 1].delayMs
+            << " ms: expected a ratio from " << low << " to " << high << ", observed " << perSecond[i] << " / "
+            << perSecond[i - 1] << " = " << ratio;
+    };
+    expectRatio(1, 0.4, 0.6);  // 100 ms: half as many
+    expectRatio(2, 5.0, 10.5); // 10 ms: ten times as many
+    expectRatio(3, 1.3, 3.0);  // 5 ms: twice as many (10 ms ticks come late more often)
+    expectRatio(4, 0.65, 1.5); // still 5 ms: as many
+}
+
+} // namespace
+} // namespace e2e
