@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "child.h"
@@ -29,6 +30,7 @@ struct Launch {
     bool pointerInWindow = true;
 };
 
+// The program with these arguments, started as usual otherwise.
 inline Launch withArguments(std::vector<std::string> arguments)
 {
     Launch how;

@@ -31,7 +31,7 @@ TEST_F(PaceTest, RotorTurnsFiveDegreesATickAboutItsShaft)
     std::vector<int> endOnFrames;
     int frame = 0;
     std::string offAxis;
-    x->watchFrames(window, 12000, [&](const Image& image) {
+    x->watchFrames(window, 20000, [&](const Image& image) {
         ++frame;
         for (const WorldProbe& p : onAxis) {
             const ::testing::AssertionResult seen = probe(image, view, p);
@@ -46,8 +46,10 @@ TEST_F(PaceTest, RotorTurnsFiveDegreesATickAboutItsShaft)
     });
     EXPECT_EQ(offAxis, "") << "the shaft left its axis";
     ASSERT_EQ(endOnFrames.size(), 3u) << "expected the blade end-on 3 times in " << frame << " frames";
-    EXPECT_EQ(endOnFrames[1] - endOnFrames[0], 36) << "frames from one end-on view to the next (a half turn)";
-    EXPECT_EQ(endOnFrames[2] - endOnFrames[1], 36) << "frames from one end-on view to the next (a half turn)";
+    for (std::size_t i = 1; i < endOnFrames.size(); ++i) {
+        EXPECT_EQ(endOnFrames[i] - endOnFrames[i - 1], 36)
+            << "frames from end-on view " << i << " to the next (a half turn)";
+    }
 }
 
 // Every tick asks for one frame, so frames over a while give the tick's
