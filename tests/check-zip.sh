@@ -18,12 +18,13 @@ for file in glut-alap.exe README.txt LICENSE.txt; do
     [ -f "$top/$file" ] && ok "$(basename "$zip") holds $file" || fail "$(basename "$zip"): expected $file"
 done
 for text in README.txt LICENSE.txt; do
+    [ -f "$top/$text" ] || continue
     lines=$(wc -l <"$top/$text")
     crlf=$(grep -c $'\r$' "$top/$text")
     [ "$lines" -gt 0 ] && [ "$crlf" -eq "$lines" ] && ok "$text: every line ends in CR LF" ||
         fail "$text: $crlf of $lines lines end in CR LF"
 done
-tr -d '\r' <"$top/LICENSE.txt" | cmp -s - "$source_dir/LICENSE" && ok "LICENSE.txt is the repository's LICENSE" ||
+[ -f "$top/LICENSE.txt" ] && tr -d '\r' <"$top/LICENSE.txt" | cmp -s - "$source_dir/LICENSE" && ok "LICENSE.txt is the repository's LICENSE" ||
     fail "LICENSE.txt differs from LICENSE"
 
 [ "$failures" -eq 0 ]
