@@ -2,6 +2,7 @@
 #   make run    build and start the program (headless: save a screenshot)
 #   make test   build and run every test on a private virtual X server
 # and, besides them:
+#   make check        the fast loop: the unit and native end-to-end tests only
 #   make screenshot   regenerate the README's pictures
 #   make package      build a Debian package
 #   make windows      cross-build the Windows program and its zip (MinGW-w64)
@@ -20,6 +21,7 @@ CMAKE_FLAGS  := -DCMAKE_BUILD_TYPE=Release $(if $(CI),-DGLUT_ALAP_WERROR=ON)
 
 BUILD_PACKAGES    := cmake g++ make freeglut3-dev libgl-dev libgl1-mesa-dri
 HEADLESS_PACKAGES := xvfb xdotool imagemagick
+CHECK_PACKAGES    := $(BUILD_PACKAGES) libgtest-dev libx11-dev libxdamage-dev libxtst-dev xvfb
 TEST_PACKAGES     := $(BUILD_PACKAGES) libgtest-dev libx11-dev libxdamage-dev libxtst-dev xvfb xdotool imagemagick \
                      valgrind clang clang-tidy clang-format cppcheck binutils \
                      desktop-file-utils man-db file dpkg-dev lintian appstream \
@@ -30,14 +32,17 @@ PACKAGE_PACKAGES  := $(BUILD_PACKAGES) dpkg-dev
 WINDOWS_PACKAGES  := cmake make freeglut3-dev dpkg-dev g++-mingw-w64-x86-64-win32
 BENCH_PACKAGES    := $(BUILD_PACKAGES) libx11-dev libxtst-dev libxdamage-dev xvfb mesa-utils gnuplot-nox
 
-.PHONY: all build run test screenshot package windows bench clean
+.PHONY: all build run check test screenshot package windows bench clean
 
 all: build
 
+# WITH_TESTS=all builds every test (make test), WITH_TESTS=quick only the
+# unit and native end-to-end tests (make check).
 build:
 	@tools/ensure-packages.sh $(BUILD_PACKAGES)
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) \
-	    $(if $(WITH_TESTS),-DGLUT_ALAP_TESTS=ON -DGLUT_ALAP_WINDOWS_DIR=$(abspath $(WINDOWS_DIR)))
+	    $(if $(WITH_TESTS),-DGLUT_ALAP_TESTS=ON -DGLUT_ALAP_WINDOWS_DIR=$(abspath $(WINDOWS_DIR)) \
+	        -DGLUT_ALAP_QUICK_TESTS=$(if $(filter quick,$(WITH_TESTS)),ON,OFF))
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # The window opens on the screen wherever there is a DISPLAY, and always on
@@ -58,17 +63,27 @@ endif
 ifeq ($(SYSTEM),Darwin)
 # Everything below needs Linux: an X server for the tests and pictures,
 # Debian's tools for the package and the Windows build.
-test screenshot package windows bench:
+check test screenshot package windows bench:
 	@echo "make $@ runs on Linux only (it needs an X server and Debian's packages)." >&2
 	@echo "On macOS, 'make run' builds and starts the program." >&2
 	@exit 1
 else
+# Programs under test keep their caches (Mesa's shaders) in the build folder.
+RUN_TESTS := XDG_CACHE_HOME=$(abspath $(BUILD_DIR))/cache tools/with-xvfb.sh ctest --test-dir $(BUILD_DIR) \
+             --output-on-failure -j $(JOBS)
+
+# For a change to src/: the program and only the tests that run it here,
+# with no sanitized, Clang, Windows, desktop or package builds. One test by
+# name: make check TESTS='ViewTest.*Up'
+check:
+	@tools/ensure-packages.sh $(CHECK_PACKAGES)
+	@$(MAKE) --no-print-directory build WITH_TESTS=quick
+	$(RUN_TESTS) -L '^(unit|e2e)$$' $(if $(TESTS),-R '$(TESTS)')
+
 test:
 	@tools/ensure-packages.sh $(TEST_PACKAGES)
-	@$(MAKE) --no-print-directory build WITH_TESTS=1
-	@# Programs under test keep their caches (Mesa's shaders) in the build folder.
-	XDG_CACHE_HOME=$(abspath $(BUILD_DIR))/cache \
-	    tools/with-xvfb.sh ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory build WITH_TESTS=all
+	$(RUN_TESTS) $(if $(TESTS),-R '$(TESTS)')
 
 # Regenerates the README's pictures and the icon from the real program.
 screenshot:

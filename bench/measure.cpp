@@ -8,12 +8,12 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iostream>
 #include <memory>
 #include <random>
 
 #include "child.h"
 #include "clock.h"
+#include "failure.h"
 #include "x11.h"
 
 namespace bench {
@@ -39,23 +39,19 @@ std::unique_ptr<support::Child> start(const Case& c, const Setup* setup)
 
 // Waits for the case's window, rests the pointer in its middle (without a
 // window manager the keyboard goes where the pointer is) and presses its
-// set-up keys (F1 or F2 to set the tick). False, with a message, if the
-// window did not appear.
-bool prepare(const Case& c, support::Child& program, support::XConnection& x)
+// set-up keys (F1 or F2 to set the tick). Throws if the window does not come.
+void prepare(const Case& c, support::Child& program, support::XConnection& x)
 {
-    const std::optional<support::Window> window = x.connected() ? x.waitForWindow(c.title, {}, 20000) : std::nullopt;
+    const std::optional<support::Window> window = x.waitForWindow(c.title, {}, 20000);
     if (!window) {
-        std::cerr << "bench: " << c.name << ": no window titled \"" << c.title << "\" appeared; "
-                  << (!x.connected()     ? "cannot open the display"
-                      : !program.alive() ? "the program ended with status " + std::to_string(*program.waitForExit(0))
-                                         : "the program still runs")
-                  << "\n";
-        return false;
+        throw support::Failure(
+            c.name + ": no window titled \"" + c.title + "\" appeared within 20 s; " +
+            (program.alive() ? "the program still runs"
+                             : "the program ended with status " + std::to_string(program.waitForExit(0).value_or(-1))));
     }
     const support::Size size = x.size(*window);
     x.movePointer(*window, size.width / 2, size.height / 2);
     x.pressKeys({c.setupKey}, c.setupPresses, 2);
-    return true;
 }
 
 std::vector<Frame> readFrames(const std::string& path)
@@ -91,8 +87,8 @@ FrameRun measureFrames(const Case& c, const Setup& setup, double seconds)
 
     result.frames = readFrames(setup.framesPath);
     if (result.frames.size() < 3) {
-        std::cerr << "bench: " << c.name << " drew only " << result.frames.size() << " frames\n";
-        return result;
+        throw support::Failure(c.name + ": the frame probe noted only " + std::to_string(result.frames.size()) +
+                               " frames in " + setup.framesPath);
     }
     result.firstFrameMs = static_cast<double>(result.frames.front().wallNs - result.startNs) / 1e6;
     // Steady state: the last two thirds of the run, well after start-up and key presses.
@@ -104,7 +100,8 @@ FrameRun measureFrames(const Case& c, const Setup& setup, double seconds)
         }
     }
     if (steady.size() < 3) {
-        return result;
+        throw support::Failure(c.name + ": only " + std::to_string(steady.size()) + " frames after the first " +
+                               std::to_string(seconds / 3) + " s");
     }
     std::vector<double> periods;
     for (std::size_t i = 1; i < steady.size(); ++i) {
@@ -125,19 +122,18 @@ Latencies measureLatency(const Case& c, const Setup& setup, int presses)
     long long endNs = 0;
     {
         support::XConnection x;
-        if (prepare(c, *program, x)) {
-            // Let the tick slowed by the set-up keys take over before measuring.
-            sleepMs(300);
-            // Irregular, so that the presses fall at every point of the
-            // program's own cycle; seeded, so that every case gets the same.
-            std::mt19937 random(2026);
-            std::uniform_real_distribution<double> gapMs(40, 80);
-            for (int i = 0; i < presses; ++i) {
-                pressNs.push_back(x.pressKey("Right"));
-                sleepMs(gapMs(random));
-            }
-            endNs = monotonicNs();
+        prepare(c, *program, x);
+        // Let the tick slowed by the set-up keys take over before measuring.
+        sleepMs(300);
+        // Irregular, so that the presses fall at every point of the
+        // program's own cycle; seeded, so that every case gets the same.
+        std::mt19937 random(2026);
+        std::uniform_real_distribution<double> gapMs(40, 80);
+        for (int i = 0; i < presses; ++i) {
+            pressNs.push_back(x.pressKey("Right"));
+            sleepMs(gapMs(random));
         }
+        endNs = monotonicNs();
     }
     program->stop();
 
@@ -157,19 +153,16 @@ double measureIdleShare(const Case& c, double seconds)
     }
     sleepMs(1000); // past start-up and the set-up keys
     clockid_t clock = 0;
-    double share = 0;
-    if (clock_getcpuclockid(program->pid(), &clock) == 0) {
-        const long long cpu0 = support::clockNs(clock);
-        const long long wall0 = monotonicNs();
-        sleepMs(seconds * 1000);
-        const long long cpu1 = support::clockNs(clock);
-        const long long wall1 = monotonicNs();
-        share = static_cast<double>(cpu1 - cpu0) / static_cast<double>(wall1 - wall0);
-    } else {
-        std::cerr << "bench: " << c.name << ": cannot read the process's CPU clock\n";
+    if (clock_getcpuclockid(program->pid(), &clock) != 0) {
+        throw support::Failure(c.name + ": cannot read the process's CPU clock");
     }
+    const long long cpu0 = support::clockNs(clock);
+    const long long wall0 = monotonicNs();
+    sleepMs(seconds * 1000);
+    const long long cpu1 = support::clockNs(clock);
+    const long long wall1 = monotonicNs();
     program->stop();
-    return share;
+    return static_cast<double>(cpu1 - cpu0) / static_cast<double>(wall1 - wall0);
 }
 
 } // namespace bench

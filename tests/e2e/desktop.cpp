@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "clock.h"
+#include "failure.h"
 #include "x11.h"
 
 namespace e2e {
@@ -66,18 +67,24 @@ Desktop::Desktop(DesktopKind kind)
     std::string folder = std::string(E2E_WORK_DIR) + "/desktop-XXXXXX";
     std::filesystem::create_directories(E2E_WORK_DIR);
     if (mkdtemp(folder.data()) == nullptr) {
-        failure_ = "cannot make a folder under " + std::string(E2E_WORK_DIR);
-        return;
+        throw support::Failure("cannot make a folder under " + std::string(E2E_WORK_DIR));
     }
     work_ = folder;
-    if (kind == DesktopKind::Openbox) {
-        startOpenbox();
-    } else {
-        startMutter();
+    try {
+        if (kind == DesktopKind::Openbox) {
+            startOpenbox();
+        } else {
+            startMutter();
+        }
+    } catch (...) {
+        tearDown();
+        throw;
     }
 }
 
-Desktop::~Desktop()
+Desktop::~Desktop() { tearDown(); }
+
+void Desktop::tearDown()
 {
     while (!parts_.empty()) {
         parts_.back()->stop();
@@ -112,17 +119,11 @@ void Desktop::startPart(std::vector<std::string> command, std::vector<std::strin
 void Desktop::startOpenbox()
 {
     xServer_ = std::make_unique<support::PrivateXServer>("1280x1024x24");
-    if (xServer_->display().empty()) {
-        failure_ = "Xvfb did not start";
-        return;
-    }
     setenv("DISPLAY", xServer_->display().c_str(), 1);
     unsetenv("XAUTHORITY");
     const std::string log = work_ + "/openbox.log";
     startPart({"openbox"}, privateHome(), log);
-    if (!waitForWindowManager(10000)) {
-        failure_ = "openbox did not take over the display " + xServer_->display() + "; its log:\n" + readFile(log);
-    }
+    waitForWindowManager(10000, log);
 }
 
 void Desktop::startMutter()
@@ -143,13 +144,9 @@ void Desktop::startMutter()
     const std::regex announced("Using public X11 display (:[0-9]+)");
     std::smatch found;
     std::string text;
-    const support::Deadline deadline(20000);
-    while (!std::regex_search(text = readFile(log), found, announced) && !deadline.passed()) {
-        support::sleepMs(50);
-    }
-    if (found.empty()) {
-        failure_ = "mutter did not announce its X display; its log:\n" + text;
-        return;
+    if (!support::pollUntil(
+            20000, [&] { return std::regex_search(text = readFile(log), found, announced); }, 50)) {
+        throw support::Failure("mutter did not announce its X display within 20 s; its log:\n" + text);
     }
     setenv("DISPLAY", found[1].str().c_str(), 1);
     for (const auto& entry : std::filesystem::directory_iterator(runtime)) {
@@ -157,22 +154,22 @@ void Desktop::startMutter()
             setenv("XAUTHORITY", entry.path().c_str(), 1);
         }
     }
-    if (!waitForWindowManager(20000)) {
-        failure_ = "no window manager on mutter's Xwayland " + found[1].str() + "; its log:\n" + readFile(log);
-    }
+    waitForWindowManager(20000, log);
 }
 
-bool Desktop::waitForWindowManager(int timeoutMs)
+void Desktop::waitForWindowManager(int timeoutMs, const std::string& log)
 {
-    const support::Deadline deadline(timeoutMs);
-    do {
-        support::XConnection x;
-        if (x.connected() && x.hasWindowManager()) {
-            return true;
+    try {
+        support::XConnection x; // tries for a few seconds to connect
+        if (support::pollUntil(
+                timeoutMs, [&] { return x.hasWindowManager(); }, 50)) {
+            return;
         }
-        support::sleepMs(50);
-    } while (!deadline.passed());
-    return false;
+    } catch (const support::Failure& failure) {
+        throw support::Failure(failure.what() + std::string("; the desktop's log:\n") + readFile(log));
+    }
+    throw support::Failure("no window manager took over the display " + environmentValue("DISPLAY") + " within " +
+                           std::to_string(timeoutMs / 1000) + " s; the desktop's log:\n" + readFile(log));
 }
 
 } // namespace e2e

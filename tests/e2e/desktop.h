@@ -26,13 +26,12 @@ std::ostream& operator<<(std::ostream& out, DesktopKind kind);
 
 class Desktop {
 public:
+    // Starts the desktop and waits until its window manager runs; throws a
+    // support::Failure with its log if it does not.
     explicit Desktop(DesktopKind kind);
     ~Desktop();
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
-
-    // Empty once the desktop runs; otherwise why it did not start.
-    const std::string& failure() const { return failure_; }
 
 private:
     // A home and settings folders inside this desktop's folder, as environment changes.
@@ -41,13 +40,16 @@ private:
     void startPart(std::vector<std::string> command, std::vector<std::string> environment, const std::string& log);
     void startOpenbox();
     void startMutter();
-    // Waits until an X client can connect and a window manager has announced itself.
-    bool waitForWindowManager(int timeoutMs);
+    // Waits until an X client can connect and a window manager has
+    // announced itself; throws with the log if none does.
+    void waitForWindowManager(int timeoutMs, const std::string& log);
+    // Puts things back as they were before the desktop: for the destructor,
+    // and for a constructor that throws (then no destructor runs).
+    void tearDown();
 
     std::string work_; // a folder of this desktop's own under the build folder
     std::unique_ptr<support::PrivateXServer> xServer_;
     std::vector<std::unique_ptr<support::Child>> parts_; // stopped in reverse order
-    std::string failure_;
     std::string savedDisplay_;
     std::string savedAuthority_;
 };

@@ -20,7 +20,6 @@ protected:
             GTEST_SKIP() << "no X server: DISPLAY is not set (make test starts one)";
         }
         desktop = std::make_unique<Desktop>(GetParam());
-        ASSERT_EQ(desktop->failure(), "") << nameOf(GetParam()) << " did not start";
         ProgramTest::SetUp();
     }
     void TearDown() override
@@ -36,13 +35,10 @@ protected:
         return how;
     }
 
-    // Polls until the window manager has given the program's window the keyboard.
+    // Waits until the window manager has given the program's window the keyboard.
     bool waitForFocus()
     {
-        for (int tries = 0; tries < 250 && x->focus() != window; ++tries) {
-            support::sleepMs(20);
-        }
-        return x->focus() == window;
+        return support::pollUntil(5000, [&] { return x->focus() == window; });
     }
 
     std::unique_ptr<Desktop> desktop;
@@ -64,7 +60,7 @@ TEST_P(DesktopTest, KeysDoWhatTheyDoOnTheBareServer)
     pressKeys({"shift+a"});
     const std::optional<std::string> line = program->readLine(3000);
     ASSERT_TRUE(line.has_value()) << "shift+a: no line arrived";
-    EXPECT_EQ(*line, reportLine('A', "SHIFT lenyomva. ", pointer.x, pointer.y));
+    EXPECT_EQ(*line, reportLine('A', pointer.x, pointer.y, "SHIFT lenyomva. "));
     EXPECT_TRUE(quarterTurnRightHidesTheShaft());
 }
 

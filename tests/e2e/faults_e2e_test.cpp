@@ -88,7 +88,7 @@ TEST_F(FaultTest, KeyFlood)
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const std::optional<std::string> line = program->readLine(5000);
         ASSERT_TRUE(line.has_value()) << "expected " << keys.size() << " lines, got " << i;
-        ASSERT_EQ(*line, reportLine(keys[i][0])) << "line " << i + 1;
+        ASSERT_EQ(*line, lineAtPointer(keys[i][0])) << "line " << i + 1;
     }
     EXPECT_EQ(program->readFor(500), "") << "lines beyond one per key";
 }

@@ -31,16 +31,12 @@ void ProgramTest::SetUp()
         GTEST_SKIP() << "no X server: DISPLAY is not set (make test starts one)";
     }
     x = std::make_unique<support::XConnection>();
-    ASSERT_TRUE(x->connected()) << "cannot open display " << std::getenv("DISPLAY");
     // Tests take turns, but the window of the previous test may not be gone
     // yet. Wait for it: the X server gives a departed client's window ids to
     // the next client, so the new window may get that very id. A window that
     // stays belongs to a program still running, whose ids are not reused.
-    std::vector<Window> earlier = x->windowsTitled(kWindowTitle);
-    for (int tries = 0; tries < 100 && !earlier.empty(); ++tries) {
-        support::sleepMs(20);
-        earlier = x->windowsTitled(kWindowTitle);
-    }
+    std::vector<Window> earlier;
+    support::pollUntil(2000, [&] { return (earlier = x->windowsTitled(kWindowTitle)).empty(); });
     const Launch how = launch();
     program = startProgram(how);
     // Slow under valgrind: allow a minute for the window.

@@ -53,7 +53,8 @@ protected:
     virtual Launch launch() const { return {}; }
 
 public:
-    // Polls the window until `wanted` holds for a capture, or the timeout ends.
+    // Captures the window until `wanted` holds for the picture, or the
+    // timeout ends; the last picture either way, for the test to judge.
     template <typename Predicate> Image waitForImage(Predicate wanted, int timeoutMs = 5000);
     // Waits until the window shows all the probes, then checks each.
     void expectShows(const std::vector<WorldProbe>& probes, const std::string& after);
@@ -75,12 +76,8 @@ public:
 
 template <typename Predicate> Image ProgramTest::waitForImage(Predicate wanted, int timeoutMs)
 {
-    const support::Deadline deadline(timeoutMs);
-    Image image = x->capture(window);
-    while (!wanted(image) && !deadline.passed()) {
-        support::sleepMs(20);
-        image = x->capture(window);
-    }
+    Image image;
+    support::pollUntil(timeoutMs, [&] { return wanted(image = x->capture(window)); });
     return image;
 }
 

@@ -32,12 +32,6 @@ std::vector<std::string> programCommand(const std::vector<std::string>& argument
     return command;
 }
 
-std::string reportLine(char key, const std::string& modifiers, int x, int y)
-{
-    return std::string("Billentyu lenyomva, kodja ") + key + ", pozicio (" + std::to_string(x) + "," +
-           std::to_string(y) + "). " + modifiers + "\n";
-}
-
 bool near(const Rgb& a, const Rgb& b) { return support::near(a, b, kTolerance); }
 
 ::testing::AssertionResult probe(const Image& image, int x, int y, const Rgb& expected, const char* what)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "report_line.h"
 #include "x11.h"
 
 namespace e2e {
@@ -35,8 +36,12 @@ std::vector<std::string> programCommand(const std::vector<std::string>& argument
 const int kPointerX = 100;
 const int kPointerY = 120;
 
-// The program's line for a character key, e.g. reportLine('A', "SHIFT lenyomva. ").
-std::string reportLine(char key, const std::string& modifiers = "", int x = kPointerX, int y = kPointerY);
+// The program's line for a character key pressed with the pointer resting
+// where the tests rest it, e.g. lineAtPointer('A', "SHIFT lenyomva. ").
+inline std::string lineAtPointer(char key, const std::string& modifiers = "")
+{
+    return reportLine(key, kPointerX, kPointerY, modifiers);
+}
 
 // ---- the picture -------------------------------------------------------------
 

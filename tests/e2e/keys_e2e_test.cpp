@@ -11,7 +11,8 @@ using KeysTest = ProgramTest;
 
 struct KeyLine {
     const char* chord; // X keysym names
-    std::string line;
+    char key;          // the byte the line must give
+    const char* modifiers = "";
     // Windows takes Ctrl+Alt for AltGr: such a key gives no character there.
     bool ctrlAlt = false;
 };
@@ -19,17 +20,17 @@ struct KeyLine {
 TEST_F(KeysTest, CharacterKeysPrintTheirLineAtOnce)
 {
     const KeyLine cases[] = {
-        {"a", reportLine('a')},
-        {"shift+a", reportLine('A', "SHIFT lenyomva. ")},
-        {"ctrl+a", reportLine('\x01', "CTRL lenyomva. ")},
-        {"alt+a", reportLine('a', "ALT lenyomva. ")},
-        {"ctrl+alt+shift+a", reportLine('\x01', "SHIFT lenyomva. CTRL lenyomva. ALT lenyomva. "), true},
-        {"shift+5", reportLine('%', "SHIFT lenyomva. ")},
-        {"Return", reportLine('\r')},
-        {"Tab", reportLine('\t')},
-        {"Escape", reportLine('\x1b')},
+        {"a", 'a'},
+        {"shift+a", 'A', "SHIFT lenyomva. "},
+        {"ctrl+a", '\x01', "CTRL lenyomva. "},
+        {"alt+a", 'a', "ALT lenyomva. "},
+        {"ctrl+alt+shift+a", '\x01', "SHIFT lenyomva. CTRL lenyomva. ALT lenyomva. ", true},
+        {"shift+5", '%', "SHIFT lenyomva. "},
+        {"Return", '\r'},
+        {"Tab", '\t'},
+        {"Escape", '\x1b'},
         // The toolkit hands over one Latin-1 byte per key, whatever the locale.
-        {"eacute", reportLine('\xE9')},
+        {"eacute", '\xE9'},
     };
     for (const KeyLine& c : cases) {
         if (c.ctrlAlt && programIsForWindows()) {
@@ -38,8 +39,9 @@ TEST_F(KeysTest, CharacterKeysPrintTheirLineAtOnce)
         pressKeys({c.chord});
         // Read while the program runs on: a line held in a buffer never arrives.
         const std::optional<std::string> line = program->readLine(3000);
-        ASSERT_TRUE(line.has_value()) << c.chord << ": no line arrived; expected " << testing::PrintToString(c.line);
-        EXPECT_EQ(*line, c.line) << "keys " << c.chord;
+        const std::string expected = lineAtPointer(c.key, c.modifiers);
+        ASSERT_TRUE(line.has_value()) << c.chord << ": no line arrived; expected " << testing::PrintToString(expected);
+        EXPECT_EQ(*line, expected) << "keys " << c.chord;
     }
     EXPECT_TRUE(program->alive()) << "Escape (or another key) ended the program";
 }
@@ -55,7 +57,7 @@ TEST_F(KeysTest, KeysWithoutACharacterPrintNothing)
     }
     pressKeys(keys);
     pressKeys({"b"});
-    EXPECT_EQ(program->readFor(1000), reportLine('b')) << "only the character key may print";
+    EXPECT_EQ(program->readFor(1000), lineAtPointer('b')) << "only the character key may print";
 }
 
 } // namespace

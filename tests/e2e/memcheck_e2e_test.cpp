@@ -74,6 +74,8 @@ protected:
     {
         E2E_SKIP_ON_WINDOWS("valgrind runs Linux programs");
         std::filesystem::create_directories(E2E_WORK_DIR);
+        // A report left by an earlier run must not stand in for this one's.
+        std::filesystem::remove(kLogPath);
         ProgramTest::SetUp();
     }
     Launch launch() const override
@@ -95,6 +97,10 @@ TEST_F(MemcheckTest, NoMemoryErrorInTheProgramsOwnCode)
 
     std::string summary;
     const std::vector<std::string> own = errorsOfTheProgram(kLogPath, summary);
+    // No summary: valgrind never ran the program to its end, and no error
+    // in the report would mean nothing.
+    ASSERT_NE(summary, "") << "valgrind's report " << kLogPath
+                           << " has no ERROR SUMMARY; stderr: " << program->errors();
     RecordProperty("valgrind_summary", summary);
     std::cout << "valgrind: " << summary << " (full report: " << kLogPath << ")\n";
     EXPECT_TRUE(own.empty()) << own.size() << " memory error(s) of the program's own code; the first:\n"

@@ -75,8 +75,6 @@ void record(const char* name, std::vector<double> args = {}, const void* pointer
 {
     calls.push_back(Call{name, std::move(args), pointer, std::move(text)});
 }
-
-template <typename Function> const void* address(Function* function) { return reinterpret_cast<const void*>(function); }
 } // namespace
 
 } // namespace fake

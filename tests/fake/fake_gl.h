@@ -29,7 +29,10 @@ extern std::vector<Call> calls;
 // What glutGetModifiers() answers.
 extern int modifiers;
 
-// Names for pointers in Call::str(), e.g. {&reshapeWindow, "reshapeWindow"}.
+// A function's address as the log keeps it (Call::pointer).
+template <typename Function> const void* address(Function* function) { return reinterpret_cast<const void*>(function); }
+
+// Names for pointers in Call::str(), e.g. {address(&reshapeWindow), "reshapeWindow"}.
 // A function, so that it exists even for code that runs before main().
 std::map<const void*, std::string>& pointerNames();
 

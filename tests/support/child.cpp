@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "clock.h"
+#include "failure.h"
 
 namespace support {
 
@@ -53,7 +54,9 @@ void attach(int fd, Stream stream, int pipeEnd, const std::string& logFile)
     }
 }
 
-[[noreturn]] void execute(const ChildOptions& options)
+// In the child: sets the environment and runs the command. If it cannot be
+// run, its errno goes back through `report` (closed by a successful exec).
+[[noreturn]] void execute(const ChildOptions& options, int report)
 {
     for (const std::string& variable : options.environment) {
         const std::size_t equals = variable.find('=');
@@ -69,6 +72,8 @@ void attach(int fd, Stream stream, int pipeEnd, const std::string& logFile)
     }
     argv.push_back(nullptr);
     execvp(argv[0], argv.data());
+    const int error = errno;
+    (void)!write(report, &error, sizeof error);
     _exit(127);
 }
 
@@ -76,14 +81,21 @@ void attach(int fd, Stream stream, int pipeEnd, const std::string& logFile)
 
 Child::Child(const ChildOptions& options)
 {
+    if (options.command.empty()) {
+        throw Failure("cannot start a child: no command given");
+    }
+    name_ = options.command.front();
     int outputPipe[2] = {-1, -1};
     int errorPipe[2] = {-1, -1};
+    int execReport[2] = {-1, -1};
     if ((options.output == Stream::Pipe && pipe2(outputPipe, O_CLOEXEC) != 0) ||
-        (options.errors == Stream::Pipe && pipe2(errorPipe, O_CLOEXEC) != 0) || options.command.empty()) {
-        errors_ = "cannot start a child: " + std::string(options.command.empty() ? "no command" : strerror(errno));
-        return;
+        (options.errors == Stream::Pipe && pipe2(errorPipe, O_CLOEXEC) != 0) || pipe2(execReport, O_CLOEXEC) != 0) {
+        throw Failure("cannot start " + name_ + ": no pipe (" + strerror(errno) + ")");
     }
     pid_ = fork();
+    if (pid_ < 0) {
+        throw Failure("cannot start " + name_ + ": fork failed (" + strerror(errno) + ")");
+    }
     if (pid_ == 0) {
         setpgid(0, 0);
         prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -91,7 +103,7 @@ Child::Child(const ChildOptions& options)
         attach(STDOUT_FILENO, options.output, outputPipe[1], options.logFile);
         attach(STDERR_FILENO, options.errors, errorPipe[1], options.logFile);
         // The pipes were made close-on-exec; the copies dup2 made are not.
-        execute(options);
+        execute(options, execReport[1]);
     }
     // Set on both sides, so the group exists whichever runs first.
     setpgid(pid_, pid_);
@@ -103,6 +115,20 @@ Child::Child(const ChildOptions& options)
         close(errorPipe[1]);
         errorFd_ = errorPipe[0];
         fcntl(errorFd_, F_SETFL, O_NONBLOCK);
+    }
+    // The report pipe closes unread when exec succeeds; an errno on it means
+    // the command could not be run at all.
+    close(execReport[1]);
+    int execError = 0;
+    const ssize_t got = read(execReport[0], &execError, sizeof execError);
+    close(execReport[0]);
+    if (got == static_cast<ssize_t>(sizeof execError)) {
+        waitForExit(-1);
+        closeOutput();
+        if (errorFd_ >= 0) {
+            close(errorFd_);
+        }
+        throw Failure("cannot run " + name_ + ": " + strerror(execError));
     }
 }
 
@@ -118,24 +144,24 @@ Child::~Child()
     }
 }
 
-bool Child::alive() { return started() && !waitForExit(0).has_value(); }
+bool Child::alive() { return !waitForExit(0).has_value(); }
 
 std::optional<int> Child::waitForExit(int timeoutMs)
 {
-    const Deadline deadline(timeoutMs < 0 ? 0 : timeoutMs);
-    while (pid_ > 0 && !status_) {
+    const auto reaped = [&](int options) {
         int status = 0;
         rusage usage{};
-        const pid_t ended = wait4(pid_, &status, timeoutMs < 0 ? 0 : WNOHANG, &usage);
-        if (ended == pid_) {
+        if (!status_ && wait4(pid_, &status, options, &usage) == pid_) {
             status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             peakRssMb_ = static_cast<double>(usage.ru_maxrss) / 1024.0;
-            break;
         }
-        if (ended < 0 || (timeoutMs >= 0 && deadline.passed())) {
-            break;
-        }
-        sleepMs(10);
+        return status_.has_value();
+    };
+    if (timeoutMs < 0) {
+        reaped(0);
+    } else {
+        pollUntil(
+            timeoutMs, [&] { return reaped(WNOHANG); }, 10);
     }
     return status_;
 }
@@ -167,7 +193,7 @@ std::optional<std::string> Child::readLine(int timeoutMs)
             return line;
         }
         if (outputFd_ < 0) {
-            return std::nullopt;
+            throw Failure("cannot read " + name_ + "'s standard output: it is not a pipe open to the test");
         }
         pollfd readable{outputFd_, POLLIN, 0};
         if (poll(&readable, 1, deadline.msLeft()) <= 0) {
@@ -176,8 +202,9 @@ std::optional<std::string> Child::readLine(int timeoutMs)
         char buffer[4096];
         const ssize_t count = read(outputFd_, buffer, sizeof buffer);
         if (count <= 0) {
-            closeOutput(); // the child closed it, or has ended
-            return std::nullopt;
+            closeOutput();
+            throw Failure(name_ + "'s standard output ended" +
+                          (pending_.empty() ? "" : " after \"" + pending_ + "\" with no newline") + ": " + describe());
         }
         pending_.append(buffer, static_cast<std::size_t>(count));
     }
@@ -187,7 +214,7 @@ std::string Child::readFor(int timeoutMs)
 {
     const Deadline deadline(timeoutMs);
     std::string all;
-    while (!deadline.passed() && outputFd_ >= 0) {
+    while (!deadline.passed()) {
         const std::optional<std::string> line = readLine(deadline.msLeft());
         if (line) {
             all += *line;
@@ -196,6 +223,13 @@ std::string Child::readFor(int timeoutMs)
     all += pending_;
     pending_.clear();
     return all;
+}
+
+std::string Child::describe()
+{
+    const std::optional<int> status = waitForExit(200);
+    return name_ + (status ? " ended with status " + std::to_string(*status) : std::string(" still runs")) +
+           "; its standard error: \"" + errors() + "\"";
 }
 
 void Child::closeOutput()

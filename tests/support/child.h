@@ -35,20 +35,23 @@ struct ChildOptions {
 
 class Child {
 public:
+    // Starts the command; throws a support::Failure if it cannot be run
+    // (no such program, say), with the reason.
     explicit Child(const ChildOptions& options);
     // Ends the whole group at once, if it still runs, and reaps the child.
     ~Child();
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
-    // False if it could not be started (a message is in errors()).
-    bool started() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }
     bool alive();
 
-    // One line of standard output (newline included), or nothing within the timeout.
+    // One line of standard output (newline included), or nothing within the
+    // timeout. Throws if the output ends first (the child closed it or
+    // ended): a line can then never come, and the test should say why.
     std::optional<std::string> readLine(int timeoutMs);
-    // Everything written to standard output within the timeout.
+    // Everything written to standard output within the timeout; throws, as
+    // readLine() does, if the output ends before the time is up.
     std::string readFor(int timeoutMs);
     // Closes this end of the output pipe, as `| head -n 1` does once it has its line.
     void closeOutput();
@@ -63,6 +66,10 @@ public:
     double peakRssMb() const { return peakRssMb_; }
 
 private:
+    // "glut-alap (ended with status 1; standard error: ...)", for messages.
+    std::string describe();
+
+    std::string name_;
     pid_t pid_ = -1;
     int outputFd_ = -1;
     int errorFd_ = -1;

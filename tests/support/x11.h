@@ -1,7 +1,11 @@
 // ---------------------------------------------------------------------------
 // The X side of the tests and the benchmark, through one connection: windows
-// found by title, their pixels, their frames, what a window manager asks of
-// them, and the pointer and keyboard driven through XTEST.
+// found by title and what a window manager asks of them (x11.cpp), their
+// pixels and frames (pixels.cpp), and the pointer and keyboard driven
+// through XTEST (keyboard.cpp).
+//
+// Whatever cannot be done as asked (no display, a window that has gone, a
+// key name X does not know, an X error) throws a support::Failure saying so.
 // ---------------------------------------------------------------------------
 #pragma once
 
@@ -52,20 +56,21 @@ struct Size {
 class XConnection {
 public:
     // Connects to $DISPLAY; a server busy with a program that just started
-    // or ended may turn a connection away, so it tries for a few seconds.
+    // or ended may turn a connection away, so it tries for a few seconds
+    // before it gives up and throws.
     XConnection();
     ~XConnection();
     XConnection(const XConnection&) = delete;
     XConnection& operator=(const XConnection&) = delete;
 
-    bool connected() const { return display_ != nullptr; }
     Display* display() const { return display_; }
 
     // ---- windows
     // Windows with exactly this title, at any depth (a window manager puts
     // each top-level window inside a frame of its own).
     std::vector<Window> windowsTitled(const std::string& title);
-    // A shown window with this title that is not among `known`.
+    // A shown window with this title that is not among `known`, or nothing
+    // if none comes within the timeout.
     std::optional<Window> waitForWindow(const std::string& title, const std::vector<Window>& known, int timeoutMs);
     Size size(Window window);
     // True if the window is inside another (a frame), not a child of the root.
@@ -77,6 +82,7 @@ public:
     std::vector<Image> windowIcons(Window window);
 
     // ---- pixels and frames
+    // What the window shows; where it hangs off the screen, kNoPixel.
     Image capture(Window window);
     // Frames the window showed in the given time, counted by X DAMAGE events.
     int countFrames(Window window, int durationMs);
@@ -102,8 +108,9 @@ public:
     void movePointer(Window window, int x, int y);
     // Presses and releases a key chord such as "a", "shift+a", "ctrl+alt+Delete"
     // or "F1" (X keysym names, modifiers shift, ctrl and alt); a keysym that
-    // no key has is lent a spare keycode. Returns the monotonic time, in
-    // nanoseconds, at which the press had been handed to the server.
+    // no key has is lent a spare keycode. A name X does not know throws.
+    // Returns the monotonic time, in nanoseconds, at which the press had
+    // been handed to the server.
     long long pressKey(const std::string& chord);
     // Each chord in order, the whole list `repeat` times, delayMs apart.
     void pressKeys(const std::vector<std::string>& chords, int repeat = 1, double delayMs = 10);
@@ -111,6 +118,9 @@ public:
 private:
     int onEachFrame(Window window, int durationMs, const std::function<bool()>& frameShown);
     unsigned char keycodeFor(const std::string& keysymName);
+    // Waits for the server to have handled every request so far, and throws
+    // if any of them drew an X error, saying what was being done.
+    void throwOnXErrors(const std::string& doing);
 
     Display* display_ = nullptr;
     std::map<unsigned long, unsigned char> lentKeycodes_; // keysym -> spare keycode

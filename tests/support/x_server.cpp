@@ -4,6 +4,8 @@
 // ---------------------------------------------------------------------------
 #include "x_server.h"
 
+#include "failure.h"
+
 namespace support {
 
 PrivateXServer::PrivateXServer(const std::string& screen)
@@ -13,9 +15,10 @@ PrivateXServer::PrivateXServer(const std::string& screen)
     options.errors = Stream::Null;
     server_ = std::make_unique<Child>(options);
     const std::optional<std::string> number = server_->readLine(10000);
-    if (number && number->size() > 1) {
-        display_ = ":" + number->substr(0, number->size() - 1);
+    if (!number || number->size() < 2) {
+        throw Failure("Xvfb did not say its display number within 10 s");
     }
+    display_ = ":" + number->substr(0, number->size() - 1);
 }
 
 void PrivateXServer::stop()

@@ -13,8 +13,10 @@ namespace support {
 
 class PrivateXServer {
 public:
+    // Starts Xvfb and waits until it takes connections; throws a
+    // support::Failure if it does not.
     explicit PrivateXServer(const std::string& screen = "640x480x24");
-    // ":N", or empty if the server did not start.
+    // ":N"
     const std::string& display() const { return display_; }
     void stop();
 

@@ -11,6 +11,7 @@
 #include <ostream>
 #include <string>
 
+#include "report_line.h"
 #include "test_support.h"
 
 namespace {
@@ -60,17 +61,11 @@ struct ReportCase {
     unsigned char key;
     int x;
     int y;
-    int modifiers;
-    std::string line;
+    int modifiers;             // what glutGetModifiers() answers
+    const char* modifierTexts; // what the line must say of them
 };
 
 std::ostream& operator<<(std::ostream& out, const ReportCase& c) { return out << c.name; }
-
-// "Billentyu lenyomva, kodja <key>, pozicio (<x>,<y>). " followed by the rest.
-std::string line(char key, const std::string& position, const std::string& rest = "")
-{
-    return std::string("Billentyu lenyomva, kodja ") + key + ", pozicio " + position + ". " + rest + "\n";
-}
 
 class KeyReportTest : public SceneTest, public ::testing::WithParamInterface<ReportCase> {};
 
@@ -82,7 +77,7 @@ TEST_P(KeyReportTest, WritesOneFlushedLineThenRedraws)
 
     handleKey(c.key, c.x, c.y);
 
-    EXPECT_EQ(output.written(), c.line);
+    EXPECT_EQ(output.written(), reportLine(static_cast<char>(c.key), c.x, c.y, c.modifierTexts));
     const std::vector<std::string> expected = {"glutGetModifiers()", "glutPostRedisplay()"};
     EXPECT_EQ(fake::callStrings(), expected);
     EXPECT_EQ(scene.viewAngleX, kStartScene.viewAngleX);
@@ -95,22 +90,21 @@ const int kAlt = GLUT_ACTIVE_ALT;
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyReportTest,
-    ::testing::Values(
-        ReportCase{"PlainLetter", 'a', 10, 20, 0, line('a', "(10,20)")},
-        ReportCase{"AltExample", 'q', 120, 45, kAlt, line('q', "(120,45)", "ALT lenyomva. ")},
-        ReportCase{"Shift", 'A', 0, 0, kShift, line('A', "(0,0)", "SHIFT lenyomva. ")},
-        ReportCase{"CtrlLetterIsAControlByte", 0x01, 299, 299, kCtrl, line('\x01', "(299,299)", "CTRL lenyomva. ")},
-        ReportCase{"AllThreeInOrder", 0x01, 5, 6, kAlt | kCtrl | kShift,
-                   line('\x01', "(5,6)", "SHIFT lenyomva. CTRL lenyomva. ALT lenyomva. ")},
-        ReportCase{"ShiftAlt", '!', 7, 8, kShift | kAlt, line('!', "(7,8)", "SHIFT lenyomva. ALT lenyomva. ")},
-        ReportCase{"Escape", 27, 1, 1, 0, line('\x1b', "(1,1)")},
-        ReportCase{"Return", '\r', 1, 1, 0, line('\r', "(1,1)")}, ReportCase{"Tab", '\t', 1, 1, 0, line('\t', "(1,1)")},
-        ReportCase{"Backspace", '\b', 1, 1, 0, line('\b', "(1,1)")},
-        ReportCase{"NulByte", 0, 1, 1, kCtrl, line('\0', "(1,1)", "CTRL lenyomva. ")},
-        ReportCase{"HighByte", 0xE9, 1, 1, 0, line('\xE9', "(1,1)")},
-        ReportCase{"PercentIsData", '%', 3, 4, 0, line('%', "(3,4)")},
-        ReportCase{"PositionOutsideWindow", 'z', -12, 4000, 0, line('z', "(-12,4000)")},
-        ReportCase{"UnknownModifierBitsIgnored", 'm', 2, 2, 0x8 | kCtrl, line('m', "(2,2)", "CTRL lenyomva. ")}),
+    ::testing::Values(ReportCase{"PlainLetter", 'a', 10, 20, 0, ""},
+                      ReportCase{"AltExample", 'q', 120, 45, kAlt, "ALT lenyomva. "},
+                      ReportCase{"Shift", 'A', 0, 0, kShift, "SHIFT lenyomva. "},
+                      ReportCase{"CtrlLetterIsAControlByte", 0x01, 299, 299, kCtrl, "CTRL lenyomva. "},
+                      ReportCase{"AllThreeInOrder", 0x01, 5, 6, kAlt | kCtrl | kShift,
+                                 "SHIFT lenyomva. CTRL lenyomva. ALT lenyomva. "},
+                      ReportCase{"ShiftAlt", '!', 7, 8, kShift | kAlt, "SHIFT lenyomva. ALT lenyomva. "},
+                      ReportCase{"Escape", 27, 1, 1, 0, ""}, ReportCase{"Return", '\r', 1, 1, 0, ""},
+                      ReportCase{"Tab", '\t', 1, 1, 0, ""}, ReportCase{"Backspace", '\b', 1, 1, 0, ""},
+                      ReportCase{"NulByte", 0, 1, 1, kCtrl, "CTRL lenyomva. "},
+                      ReportCase{"HighByte", 0xE9, 1, 1, 0, ""}, ReportCase{"PercentIsData", '%', 3, 4, 0, ""},
+                      ReportCase{"PositionOutsideWindow", 'z', -12, 4000, 0, ""},
+                      // freeglut answers bit 8 while the Super (Windows) key is held; the
+                      // line names only the three modifiers it knows.
+                      ReportCase{"SuperKeyIsNotNamed", 'm', 2, 2, 0x8 | kCtrl, "CTRL lenyomva. "}),
     [](const ::testing::TestParamInfo<ReportCase>& testCase) { return testCase.param.name; });
 
 using KeyReportSequenceTest = SceneTest;
@@ -120,7 +114,7 @@ TEST_F(KeyReportSequenceTest, EveryKeyGetsItsOwnLine)
     const StdoutToFile output;
     handleKey('x', 1, 2);
     handleKey('y', 3, 4);
-    EXPECT_EQ(output.written(), line('x', "(1,2)") + line('y', "(3,4)"));
+    EXPECT_EQ(output.written(), reportLine('x', 1, 2) + reportLine('y', 3, 4));
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 
 namespace {
 
-template <typename Function> const void* address(Function* function) { return reinterpret_cast<const void*>(function); }
+using fake::address;
 
 void reportStartup()
 {

@@ -25,7 +25,7 @@ protected:
         scene = kStartScene;
         fake::reset();
         fake::pointerNames() = {
-            {reinterpret_cast<const void*>(&advanceRotor), "advanceRotor"},
+            {fake::address(&advanceRotor), "advanceRotor"},
         };
     }
 };

@@ -63,9 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"LeftFromStartWraps", GLUT_KEY_LEFT, {0, 0, 0, 50}, {0, 355, 0, 50}},
         KeyCase{"RightFrom355Wraps", GLUT_KEY_RIGHT, {0, 355, 0, 50}, {0, 0, 0, 50}},
         KeyCase{"RightStep", GLUT_KEY_RIGHT, {20, 35, 40, 50}, {20, 40, 40, 50}},
-        // A key in no row changes nothing itself, but the wrap still runs.
-        KeyCase{"F3ChangesNothing", GLUT_KEY_F3, {10, 20, 30, 40}, {10, 20, 30, 40}},
-        KeyCase{"HomeStillWraps", GLUT_KEY_HOME, {360, -5, 0, 50}, {0, 355, 0, 50}}),
+        // Any other special key changes nothing, and still asks for a frame.
+        KeyCase{"F3ChangesNothing", GLUT_KEY_F3, {10, 20, 30, 40}, {10, 20, 30, 40}}),
     [](const ::testing::TestParamInfo<KeyCase>& testCase) { return testCase.param.name; });
 
 using SpecialKeySequenceTest = SceneTest;

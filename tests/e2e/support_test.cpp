@@ -1,0 +1,76 @@
+// ---------------------------------------------------------------------------
+// The helpers themselves: asked for what they cannot do, each fails the test
+// with a message that says what and why, instead of doing nothing. (A
+// misspelt key name that pressed nothing would let a row expecting the
+// start picture pass without testing anything.)
+// ---------------------------------------------------------------------------
+#include <functional>
+
+#include "failure.h"
+#include "fixture.h"
+
+namespace e2e {
+namespace {
+
+// Runs `act` and passes if it throws a support::Failure whose message holds `words`.
+::testing::AssertionResult failsSaying(const std::function<void()>& act, const std::string& words)
+{
+    try {
+        act();
+    } catch (const support::Failure& failure) {
+        const std::string message = failure.what();
+        if (message.find(words) != std::string::npos) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure()
+               << "expected a failure saying \"" << words << "\", observed \"" << message << "\"";
+    }
+    return ::testing::AssertionFailure() << "expected a failure saying \"" << words << "\"; it went through";
+}
+
+support::ChildOptions command(std::vector<std::string> words)
+{
+    support::ChildOptions options;
+    options.command = std::move(words);
+    return options;
+}
+
+TEST(ChildTest, AProgramThatCannotRunFails)
+{
+    EXPECT_TRUE(failsSaying([] { support::Child child(command({"/nonexistent/glut-alap"})); },
+                            "cannot run /nonexistent/glut-alap: No such file or directory"));
+}
+
+TEST(ChildTest, OutputThatEndsBeforeTheLineFailsWithTheExitStatus)
+{
+    support::Child child(command({"sh", "-c", "printf partial; echo oops >&2; exit 3"}));
+    EXPECT_TRUE(failsSaying([&] { child.readLine(5000); }, "ended with status 3"));
+}
+
+using HelperTest = ProgramTest;
+
+TEST_F(HelperTest, AKeyNameXDoesNotKnowFails)
+{
+    // "Rigth" for "Right": the press must fail, not quietly press nothing.
+    EXPECT_TRUE(failsSaying([&] { pressKeys({"Right", "Rigth"}); }, "cannot press \"Rigth\""));
+    EXPECT_TRUE(failsSaying([&] { pressKeys({""}); }, "cannot press \"\": no key named"));
+}
+
+// Once the program has ended, whatever a test asks of its window fails.
+TEST_F(HelperTest, AWindowThatHasGoneFails)
+{
+    program->stop();
+    const std::pair<const char*, std::function<void()>> asks[] = {
+        {"capture", [&] { x->capture(window); }},
+        {"size", [&] { x->size(window); }},
+        {"count frames", [&] { x->countFrames(window, 100); }},
+        {"move the pointer", [&] { x->movePointer(window, 10, 10); }},
+        {"resize", [&] { x->resize(window, 200, 200); }},
+    };
+    for (const auto& ask : asks) {
+        EXPECT_TRUE(failsSaying(ask.second, std::to_string(window))) << ask.first;
+    }
+}
+
+} // namespace
+} // namespace e2e
