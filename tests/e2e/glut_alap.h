@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,8 +52,16 @@ struct View {
     int width;
     int height;
     double scale() const { return (width < height ? width : height) / 50.0; }
-    int px(double worldX) const { return static_cast<int>(width / 2.0 + worldX * scale()); }
-    int py(double worldY) const { return static_cast<int>(height / 2.0 - worldY * scale()); }
+    // The pixel a world point falls in, counted from the top left.
+    int px(double worldX) const { return static_cast<int>(std::floor(width / 2.0 + worldX * scale())); }
+    int py(double worldY) const { return static_cast<int>(std::floor(height / 2.0 - worldY * scale())); }
+    // The row GL puts a raster position at height worldY in: GL counts rows
+    // from the bottom, so this is py() less one where the point falls on a
+    // pixel boundary, and py() itself where it falls inside a pixel.
+    int glRow(double worldY) const
+    {
+        return height - 1 - static_cast<int>(std::floor(height / 2.0 + worldY * scale()));
+    }
 };
 
 const Rgb kBlack{0, 0, 0};

@@ -53,10 +53,8 @@ TEST_P(WindowShapeTest, TextStandsAtItsWorldPosition)
         const std::optional<Placement> seen = firstLetter(firstFrame, view, letter.baselineWorldY);
         ASSERT_TRUE(seen.has_value()) << letter.letter << ": no yellow near world (-20," << letter.baselineWorldY
                                       << ")";
-        // The baseline is the row just above the one the world point's pixel
-        // centre falls in (GL counts rows from the bottom).
         EXPECT_EQ(seen->left, view.px(-20) + letter.dx) << letter.letter << ": leftmost column";
-        EXPECT_EQ(seen->bottom, view.py(letter.baselineWorldY) - 1 + letter.dy) << letter.letter << ": baseline row";
+        EXPECT_EQ(seen->bottom, view.glRow(letter.baselineWorldY) + letter.dy) << letter.letter << ": baseline row";
     }
 }
 
@@ -64,7 +62,10 @@ INSTANTIATE_TEST_SUITE_P(Shapes, WindowShapeTest,
                          ::testing::Values(Shape{"Default", {}, 300, 300},
                                            Shape{"Wide", {"-geometry", "600x300"}, 600, 300},
                                            Shape{"Tall", {"-geometry", "300x600"}, 300, 600},
-                                           Shape{"ToolkitGeometry", {"-geometry", "400x200"}, 400, 200}),
+                                           // Odd sides and an aspect ratio that is no whole number: a
+                                           // projection that divides the sides as integers (333 / 201 = 1)
+                                           // squeezes the picture; text must land on the pixel GL rounds to.
+                                           Shape{"OddSize", {"-geometry", "333x201"}, 333, 201}),
                          [](const ::testing::TestParamInfo<Shape>& shape) { return std::string(shape.param.name); });
 
 using IconTest = ProgramTest;

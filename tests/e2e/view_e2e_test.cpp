@@ -91,12 +91,16 @@ INSTANTIATE_TEST_SUITE_P(Turns, ViewTest,
                                   {{"Right", 4}, {"Down", 18}},
                                   {{-6.5, 1.5, kGreen, "panel of the ring seen from above, turned"},
                                    {-9, 0, kBlack, "where a level shaft would be"}}},
-                             // 72 presses of any arrow are a full turn, through the wrap: the
-                             // start picture again, to the pixel.
+                             // 72 presses are a full turn, through the wrap at 360: the start
+                             // picture again, to the pixel (a wrap to 5 leaves it 5 degrees off).
                              Turn{"RightAFullTurn", {{"Right", 72}}, {}, true},
-                             Turn{"LeftAFullTurn", {{"Left", 72}}, {}, true},
-                             Turn{"UpAFullTurn", {{"Up", 72}}, {}, true},
-                             Turn{"DownAFullTurn", {{"Down", 72}}, {}, true}),
+                             Turn{"DownAFullTurn", {{"Down", 72}}, {}, true},
+                             // Left or Up from 0 a full turn would end on the start picture even if the
+                             // wrap below 0 stuck at 0, so these go a press further and come
+                             // back with the other key: a press lost or stuck at the wrap, on the
+                             // way or at the end, leaves the picture 5 degrees off.
+                             Turn{"LeftAFullTurnAndOneMoreThenRight", {{"Left", 73}, {"Right", 1}}, {}, true},
+                             Turn{"UpAFullTurnAndOneMoreThenDown", {{"Up", 73}, {"Down", 1}}, {}, true}),
                          [](const ::testing::TestParamInfo<Turn>& turn) { return std::string(turn.param.name); });
 
 } // namespace

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Tries a change to the program in a scratch copy, never in the tree itself:
+# copies the source (as it stands, uncommitted changes included), applies
+# PATCH to the copy, builds it with the tests of `make check` and runs them
+# on a private virtual display. Prints the tests that fail and writes them,
+# one name a line, to WORK_DIR/failed.txt; the changed program is
+# WORK_DIR/build/glut-alap. A second run in the same WORK_DIR only rebuilds
+# what the patches change.
+#   tools/try-change.sh PATCH WORK_DIR [CTEST_REGEX]
+# PATCH is a unified diff against the source tree (as `git diff` writes it),
+# or - for none. CTEST_REGEX picks tests by name, as `ctest -R` does.
+set -euo pipefail
+patch=$1
+work=$(realpath -m "$2")
+filter=${3:-}
+top=$(cd "$(dirname "$0")/.." && pwd)
+[ "$patch" = - ] || patch=$(realpath "$patch")
+source=$work/source
+build=$work/build
+mkdir -p "$work"
+
+# A fresh copy of every file git knows or would add. tar keeps the files'
+# times, so the build sees only what a patch changed; the files the last
+# patch changed are touched, so that their unchanged originals are rebuilt.
+rm -rf "$source"
+mkdir -p "$source"
+(cd "$top" && git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf -) | tar -xf - -C "$source"
+touched=$work/patched-files
+if [ -f "$touched" ]; then
+    (cd "$source" && xargs -r touch <"$touched")
+fi
+: >"$touched"
+if [ "$patch" != - ]; then
+    (cd "$source" && git apply --numstat "$patch" | cut -f 3 >"$touched")
+    (cd "$source" && git apply "$patch") || { echo "try-change: $patch does not apply" >&2; exit 2; }
+fi
+
+cmake -S "$source" -B "$build" -DCMAKE_BUILD_TYPE=Release -DGLUT_ALAP_TESTS=ON -DGLUT_ALAP_QUICK_TESTS=ON >/dev/null
+cmake --build "$build" -j "$(nproc)" >"$work/build.log" 2>&1 ||
+    { echo "try-change: the changed program does not build; see $work/build.log" >&2; exit 2; }
+
+log=$work/ctest.log
+status=0
+XDG_CACHE_HOME=$work/cache "$top/tools/with-xvfb.sh" ctest --test-dir "$build" -L '^(unit|e2e)$' \
+    ${filter:+-R "$filter"} -j "$(nproc)" --output-on-failure >"$log" 2>&1 || status=$?
+# ctest lists failures as "  12 - Suite.Name/Row  # GetParam() = Row (Failed)".
+sed -n '/The following tests FAILED:/,$ s/^[[:space:]]*[0-9]* - \([^ ]*\).*(\(Failed\|Timeout\|SEGFAULT\|Subprocess aborted\|Exception\))$/\1/p' \
+    "$log" >"$work/failed.txt"
+if [ "$status" -ne 0 ] && [ ! -s "$work/failed.txt" ]; then
+    echo "try-change: ctest failed without naming a failed test; see $log" >&2
+    exit 2
+fi
+echo "try-change: $(grep -c . "$work/failed.txt" || true) failed ($(grep -o '[0-9]*% tests passed, [0-9]* tests failed out of [0-9]*' "$log" || echo 'no summary'))"
+cat "$work/failed.txt"
