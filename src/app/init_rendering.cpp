@@ -1,7 +1,16 @@
 // ---------------------------------------------------------------------------
-// Fixed rendering state. Only these three things are ever switched on or set:
-// no lighting, so every face shows its plain colour, and flat shading, so a
-// quad-strip panel takes the colour of the last vertex pair that closes it.
+// Fixed rendering state, set once; GL keeps it until it is changed, and
+// nothing changes it. Three settings, and nothing else switched on (no
+// lighting, so every face shows its plain colour):
+//  - the clear colour: what glClear fills the colour buffer with, black;
+//  - flat shading: a quad-strip panel takes the colour of the last vertex
+//    pair that closes it, instead of a blend of its corners' colours;
+//  - the depth test: a fragment is drawn only if it is nearer than what the
+//    depth buffer already holds there, so near surfaces hide far ones
+//    whatever order they are drawn in.
+// The depth test needs a depth buffer, and the window only has one because
+// main() asked for it (GLUT_DEPTH) before the window was made; GLUT_DOUBLE
+// asked for a second colour buffer to draw in while the first is shown.
 // ---------------------------------------------------------------------------
 #include <GL/glut.h>
 

@@ -30,5 +30,8 @@ void handleKey(unsigned char key, int x, int y)
     std::printf("\n");
     std::fflush(stdout);
 
+    // Nothing on screen depends on the key, so this frame looks like the
+    // last; every handler ends by asking for one all the same, and GLUT
+    // draws one frame for all the requests made since the last.
     glutPostRedisplay();
 }

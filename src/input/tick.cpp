@@ -33,7 +33,9 @@ void advanceRotor(int value)
 
     glutPostRedisplay();
 
-    // The count is carried for the toolkit only; let it wrap instead of
+    // GLUT hands each timer's value back to its handler, so that one
+    // handler can tell several timers apart. Here it only counts the ticks
+    // (1, 2, 3, ...) and nothing reads it; let it wrap instead of
     // overflowing (unsigned arithmetic wraps by definition).
     const int nextValue = static_cast<int>(static_cast<unsigned>(value) + 1u);
     glutTimerFunc(static_cast<unsigned>(scene.tickInterval), advanceRotor, nextValue);

@@ -18,11 +18,15 @@
 
 namespace {
 
-// One sixteenth of a turn, and the bound the angle is tested against. Both
-// are floats on purpose: summed in single precision, the 16th sum lands one
-// unit in the last place below the bound, so the loop makes a 17th vertex
-// pair that lands on the first and closes the band. In double precision (or
-// as k * step) the 16th sum equals the bound and the band stays open.
+// Angles in radians, as sin and cos take them: a whole turn is 2 pi, about
+// 6.2832. The step is one sixteenth of a turn (2 pi / 16 = 0.392699),
+// shortened to 0.3926875; the bound is a whole turn, shortened to 6.283,
+// exactly 16 steps. Both are floats on purpose: summed in single precision,
+// the 16th sum lands one unit in the last place below the bound, so the
+// loop makes a 17th vertex pair that lands on the first and closes the band.
+// In double precision (or as k * step) the 16th sum equals the bound and the
+// band stays open. The picture depends on this; a new loop would count its
+// pairs with an integer instead.
 const float kBandStep = 0.3926875f;
 const float kFullTurn = 6.283f;
 
@@ -84,6 +88,8 @@ void drawRotor()
 
 } // namespace
 
+// Starts from the identity model-view matrix that reshapeWindow() left, and
+// leaves it so: every push below is popped before the frame ends.
 void drawScene()
 {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -31,6 +31,11 @@ void reshapeWindow(int width, int height)
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
 
+    // glOrtho(left, right, bottom, top, near, far): the box of world space
+    // that fills the viewport, with no perspective. near and far are
+    // distances in front of the eye, so near = -25 puts the front of the box
+    // 25 units behind the eye's plane, towards the viewer: the box reaches
+    // from z = +25 (nearest) to z = -25 (farthest) around the model.
     const double e = kHalfExtent;
     const double w = width;
     const double h = height;
@@ -40,7 +45,9 @@ void reshapeWindow(int width, int height)
         glOrtho(-e, e, -e * h / w, e * h / w, -e, e);
     }
 
-    // Frames start from an identity model-view matrix and rely on it.
+    // From here on, glRotatef and friends change the model-view matrix. A
+    // frame starts from it as the identity (world units as they are) and
+    // never loads it itself; each frame pops back to it before it ends.
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }
