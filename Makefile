@@ -3,7 +3,7 @@
 #   make test   build and run every test on a private virtual X server
 # and, besides them:
 #   make check        the fast loop: the unit and native end-to-end tests only
-#   make screenshot   regenerate the README's pictures
+#   make pictures     make the docs' pictures, frame listing and exercise results again
 #   make package      build a Debian package
 #   make windows      cross-build the Windows program and its zip (MinGW-w64)
 #   make bench        measure what a frame costs against a floor and glxgears
@@ -22,17 +22,18 @@ CMAKE_FLAGS  := -DCMAKE_BUILD_TYPE=Release $(if $(CI),-DGLUT_ALAP_WERROR=ON)
 BUILD_PACKAGES    := cmake g++ make freeglut3-dev libgl-dev libgl1-mesa-dri
 HEADLESS_PACKAGES := xvfb xdotool imagemagick
 CHECK_PACKAGES    := $(BUILD_PACKAGES) libgtest-dev libx11-dev libxdamage-dev libxtst-dev xvfb
+PICTURE_PACKAGES  := $(CHECK_PACKAGES) apitrace imagemagick binutils git
 TEST_PACKAGES     := $(BUILD_PACKAGES) libgtest-dev libx11-dev libxdamage-dev libxtst-dev xvfb xdotool imagemagick \
                      valgrind clang clang-tidy clang-format cppcheck binutils \
                      desktop-file-utils man-db file dpkg-dev lintian appstream \
                      openbox mutter xwayland dbus-daemon \
-                     g++-mingw-w64-x86-64-win32 wine wine64 icoutils
+                     g++-mingw-w64-x86-64-win32 wine wine64 icoutils git
 PACKAGE_PACKAGES  := $(BUILD_PACKAGES) dpkg-dev
 # freeglut3-dev names the freeglut version to build for Windows; dpkg-dev unpacks its source.
 WINDOWS_PACKAGES  := cmake make freeglut3-dev dpkg-dev g++-mingw-w64-x86-64-win32
 BENCH_PACKAGES    := $(BUILD_PACKAGES) libx11-dev libxtst-dev libxdamage-dev xvfb mesa-utils gnuplot-nox
 
-.PHONY: all build run check test screenshot package windows bench clean
+.PHONY: all build run check test pictures package windows bench clean
 
 all: build
 
@@ -63,7 +64,7 @@ endif
 ifeq ($(SYSTEM),Darwin)
 # Everything below needs Linux: an X server for the tests and pictures,
 # Debian's tools for the package and the Windows build.
-check test screenshot package windows bench:
+check test pictures package windows bench:
 	@echo "make $@ runs on Linux only (it needs an X server and Debian's packages)." >&2
 	@echo "On macOS, 'make run' builds and starts the program." >&2
 	@exit 1
@@ -85,11 +86,13 @@ test:
 	@$(MAKE) --no-print-directory build WITH_TESTS=all
 	$(RUN_TESTS) $(if $(TESTS),-R '$(TESTS)')
 
-# Regenerates the README's pictures and the icon from the real program.
-screenshot:
-	@tools/ensure-packages.sh $(HEADLESS_PACKAGES)
-	@$(MAKE) --no-print-directory build
-	tools/make-pictures.sh $(BUILD_DIR)/glut-alap
+# Every picture of the docs and the README, the icon, the frame listing and
+# the exercises' results, made again from the real program (a few minutes:
+# each exercise is built and tested).
+pictures:
+	@tools/ensure-packages.sh $(PICTURE_PACKAGES)
+	@$(MAKE) --no-print-directory build WITH_TESTS=quick
+	tools/make-pictures.sh $(BUILD_DIR)
 
 # A Debian package in $(BUILD_DIR)/package/.
 package:

@@ -1,50 +1,178 @@
 #!/usr/bin/env bash
-# Makes the project's pictures from the real program on a virtual display:
-#   docs/screenshot.png   the window at start
-#   docs/glut-alap.gif    two seconds of the turning rotor and a few arrow presses
-#   data/glut-alap.png    the 64x64 application icon (Linux)
-#   data/glut-alap.ico    the same at 16, 24, 32, 48 and 256 pixels (Windows)
-# The icon is the band and the rotor alone, cut from a 600x600 window (12
-# pixels a world unit) on a transparent background, so that it still reads
-# at 16 pixels.
-#   tools/make-pictures.sh BINARY
+# Makes every picture and listing of the docs from the real program, on a
+# virtual display of its own. Nothing here is drawn by hand:
+#   docs/learn/frame-listing.md     one frame, call by call (tests/docs/frame_listing)
+#   docs/learn/pictures/*.png        frames of the real program, replayed from apitrace
+#                                    traces, some of them half-built
+#   docs/learn/exercises/NAME.png    each exercise's patch applied to a scratch copy,
+#   docs/learn/exercises/NAME.md     built, photographed, and its tests run
+#   docs/screenshot.png, docs/glut-alap.gif, data/glut-alap.png, data/glut-alap.ico
+# A trace is taken while tests/docs/drive plays the keys; each picture is a
+# frame picked from it by the angles it was drawn with (so the same picture
+# comes out every time), replayed with apitrace and cut with ImageMagick.
+#   tools/make-pictures.sh BUILD_DIR      (make pictures)
 set -euo pipefail
+build=$(realpath "$1")
+top=$(cd "$(dirname "$0")/.." && pwd)
+if [ -z "${PICTURES_ON_XVFB:-}" ]; then
+    PICTURES_ON_XVFB=1 exec "$top/tools/with-xvfb.sh" "$0" "$@"
+fi
+work=$build/pictures
+pictures=$top/docs/learn/pictures
+exercises=$top/docs/learn/exercises
+convert=/usr/bin/convert # ImageMagick's, by full path: a PATH entry may shadow it
+mkdir -p "$work" "$pictures"
+export XDG_CACHE_HOME=$build/cache
 
-binary=$(realpath "$1")
-cd "$(dirname "$0")/.."
-convert=/usr/bin/convert   # ImageMagick's, by full path: a PATH entry may shadow it
+# ---- traces and frames ------------------------------------------------------
 
-exec tools/with-xvfb.sh bash -c '
-    set -euo pipefail
-    binary=$1 convert=$2
-    "$binary" >/dev/null &
-    pid=$!
-    frames=$(mktemp -d)
-    trap "kill $pid 2>/dev/null || true; rm -rf $frames" EXIT
-    window=$(timeout 10 xdotool search --sync --onlyvisible --name "^GLUT Alap\$" | head -n 1)
-    xdotool mousemove --window "$window" 150 150
-    sleep 0.5
+# trace NAME BINARY KEYS WAIT_MS [PROGRAM ARGUMENTS...]
+# Runs the program under apitrace while drive presses KEYS, then lists the
+# trace's frames in NAME.frames, one a line:
+#   clear text band shaft blade last viewX viewY rotor
+# the call numbers of the frame's glClear, its last text call, the band's
+# glEnd, the shaft's and the blade's draw, and its last call before the
+# swap; then the angles it was drawn with.
+trace() {
+    local name=$1 binary=$2 keys=$3 wait=$4
+    shift 4
+    rm -f "$work/$name.trace"
+    "$build/tests/drive" --keys "$keys" --wait-ms "$wait" -- \
+        apitrace trace -o "$work/$name.trace" "$binary" "$@"
+    apitrace dump --color=never "$work/$name.trace" | awk '
+        function flush() {
+            if (clear) print clear, text, band, shaft, blade, (last ? last : previous), vx, vy, rotor
+            clear = 0
+        }
+        { n = $1; call = $2 }
+        call ~ /^glClear\(/ {
+            flush(); clear = n; text = band = shaft = blade = last = 0
+            vx = vy = rotor = "-"; wantX = teal = 0; lastX = ""
+        }
+        clear && call ~ /^glPushMatrix\(/ && !text { text = previous }
+        clear && /glRotatef\(angle = [^,]*, x = 0, y = 1, z = 0\)/ {
+            vy = $4; sub(/,/, "", vy)
+            if (lastX != "") vx = lastX; else wantX = 1
+        }
+        clear && /glRotatef\(angle = [^,]*, x = 1, y = 0, z = 0\)/ {
+            a = $4; sub(/,/, "", a)
+            if (wantX) { vx = a; wantX = 0 } else if (teal) { rotor = a; teal = 0 }
+            lastX = a
+        }
+        !/glRotatef\(angle = [^,]*, x = 1, y = 0, z = 0\)/ { lastX = "" }
+        /glColor3f\(red = 0, green = 0.8, blue = 0.8\)/ { teal = 1 }
+        clear && call ~ /^glEnd\(/ { band = n }
+        clear && call ~ /^glDrawElements\(/ { if (!shaft) shaft = n; else blade = n }
+        call ~ /^glXSwapBuffers\(/ { last = previous; flush() }
+        { previous = n }
+        END { flush() }' >"$work/$name.frames"
+}
 
-    import -window "$window" docs/screenshot.png
+# frame NAME VIEW_X VIEW_Y ROTOR: the last frame drawn with these angles,
+# the rotor's taken modulo 360 (so: after the keys), never the first frame,
+# whose replay is not to be trusted.
+frame() {
+    local found
+    found=$(awk -v vx="$2" -v vy="$3" -v r="$4" \
+        'NR > 1 && $7 == vx && $8 == vy && $9 != "-" && $9 % 360 == r { found = $0 } END { print found }' \
+        "$work/$1.frames")
+    [ -n "$found" ] || { echo "make-pictures: $1 has no frame with view $2,$3 and rotor $4" >&2; exit 1; }
+    echo "$found"
+}
 
-    # 40 frames, 50 ms apart: the rotor turns, then the view turns right and up.
-    for i in $(seq -w 1 40); do
-        case $i in 16|18|20|22) xdotool key Right Right Right ;; 28|30|32) xdotool key Up Up Up ;; esac
-        import -window "$window" "$frames/$i.png"
-        sleep 0.03
-    done
-    "$convert" -delay 5 -loop 0 "$frames"/*.png -layers Optimize docs/glut-alap.gif
-    kill $pid
+# snap NAME CALL OUTPUT.png [CONVERT OPTIONS...]: the draw buffer after that
+# call of NAME's trace, as a small PNG with no dates in it.
+snap() {
+    local name=$1 call=$2 output=$3
+    shift 3
+    rm -f "$work"/snap-*.png
+    apitrace replay --snapshot="$call" --snapshot-prefix="$work/snap-" "$work/$name.trace" >/dev/null
+    "$convert" "$work"/snap-*.png "$@" -strip -define png:exclude-chunks=date,time "$output"
+}
 
-    # The model spans x -10.5..10.5 and y -15..10 world units: a 26-unit
-    # square around it, 312 pixels at this size, with the rotor upright.
-    "$binary" -geometry 600x600 >/dev/null &
-    pid=$!
-    window=$(timeout 10 xdotool search --sync --onlyvisible --name "^GLUT Alap\$" | head -n 1)
-    sleep 0.3
-    import -window "$window" "$frames/large.png"
-    "$convert" "$frames/large.png" -crop 312x312+144+174 +repage -transparent black "$frames/model.png"
-    "$convert" "$frames/model.png" -resize 64x64 data/glut-alap.png
-    "$convert" "$frames/model.png" -define icon:auto-resize=256,48,32,24,16 data/glut-alap.ico
-    echo "Saved docs/screenshot.png, docs/glut-alap.gif, data/glut-alap.png and data/glut-alap.ico"
-' pictures "$binary" "$convert"
+# The last call of the frame with these angles: the finished picture.
+shot() { # NAME VIEW_X VIEW_Y ROTOR OUTPUT.png [CONVERT OPTIONS...]
+    local name=$1 line
+    line=$(frame "$1" "$2" "$3" "$4")
+    snap "$name" "$(cut -d ' ' -f 6 <<<"$line")" "${@:5}"
+}
+
+program=$build/glut-alap
+
+# ---- the listing ------------------------------------------------------------
+"$build/tests/frame_listing" "$top" >"$top/docs/learn/frame-listing.md"
+echo "make-pictures: docs/learn/frame-listing.md"
+
+# ---- the frame as it is built, and the window's shapes ----------------------
+trace square "$program" "" 4000
+built=$(frame square 0 0 30)
+read -r clear text band shaft blade _ <<<"$built"
+snap square "$clear" "$pictures/build-1-clear.png"
+snap square "$text" "$pictures/build-2-text.png"
+snap square "$band" "$pictures/build-3-band.png"
+snap square "$shaft" "$pictures/build-4-shaft.png"
+snap square "$blade" "$pictures/build-5-blade.png"
+shot square 0 0 30 "$pictures/window-square.png"
+trace wide "$program" "" 4000 -geometry 400x200
+shot wide 0 0 30 "$pictures/window-wide.png"
+trace tall "$program" "" 4000 -geometry 200x400
+shot tall 0 0 30 "$pictures/window-tall.png"
+
+# ---- turned views -------------------------------------------------------------
+turned_keys="Right*8 Down*6"
+trace turned "$program" "$turned_keys" 4000
+shot turned 30 40 30 "$pictures/view-turned.png"
+echo "make-pictures: docs/learn/pictures/"
+
+# ---- the README's pictures and the icon ---------------------------------------
+cp "$pictures/window-square.png" "$top/docs/screenshot.png"
+# Two seconds of the turning rotor, then the view turned right and up.
+trace gif "$program" "+1500 Right*3 +150 Right*3 +150 Right*3 +150 Right*3 +300 Up*3 +150 Up*3 +150 Up*3" 800
+rm -rf "$work/gif" && mkdir "$work/gif"
+awk 'NR > 1 { print $6 }' "$work/gif.frames" | head -n 60 | paste -s -d , >"$work/gif.calls"
+apitrace replay --snapshot="$(cat "$work/gif.calls")" --snapshot-prefix="$work/gif/" "$work/gif.trace" >/dev/null
+"$convert" -delay 5 -loop 0 "$work"/gif/*.png -layers Optimize "$top/docs/glut-alap.gif"
+# The icon: the band and the rotor alone, cut from a 600x600 window (12
+# pixels a world unit) on a transparent background, so that it still reads
+# at 16 pixels. The model spans x -10.5..10.5 and y -15..10 world units: a
+# 26-unit square around it, 312 pixels, with the blade upright.
+trace icon "$program" "" 4000 -geometry 600x600
+shot icon 0 0 0 "$work/model.png" -crop 312x312+144+174 +repage -transparent black
+"$convert" "$work/model.png" -resize 64x64 -strip "$top/data/glut-alap.png"
+"$convert" "$work/model.png" -define icon:auto-resize=256,48,32,24,16 "$top/data/glut-alap.ico"
+echo "make-pictures: docs/screenshot.png, docs/glut-alap.gif, data/glut-alap.png, data/glut-alap.ico"
+
+# ---- the exercises --------------------------------------------------------------
+# Each patch says, in the lines before its diff, what it is and which keys
+# its picture needs:
+#   Exercise: Smooth shading
+#   Picture-keys: Right*8 Down*6      (none: the start view)
+#   Picture-view: 30 40               (the view angles those keys give)
+for patch in "$exercises"/*.patch; do
+    name=$(basename "$patch" .patch)
+    title=$(sed -n 's/^Exercise: //p' "$patch")
+    keys=$(sed -n 's/^Picture-keys: //p' "$patch")
+    view=$(sed -n 's/^Picture-view: //p' "$patch")
+    echo "make-pictures: exercise $name: building and testing it changed"
+    "$top/tools/try-change.sh" "$patch" "$work/exercise" >/dev/null
+    trace "exercise-$name" "$work/exercise/build/glut-alap" "$keys" 4000
+    shot "exercise-$name" ${view:-0 0} 30 "$exercises/$name.png"
+    {
+        echo "<!-- Made by tools/make-pictures.sh (make pictures) from $name.patch; do not edit by hand. -->"
+        echo "# $title: what the changed program does"
+        echo
+        echo "![The program with $name.patch applied$([ -n "$keys" ] && echo ", after the keys $keys")]($name.png)"
+        echo
+        echo "The change: [$name.patch]($name.patch). Back to [the exercises](../exercises.md)."
+        echo
+        total=$(grep -o 'out of [0-9]*' "$work/exercise/ctest.log" | grep -o '[0-9]*')
+        if [ -s "$work/exercise/failed.txt" ]; then
+            echo "With the change, $(grep -c . "$work/exercise/failed.txt") of the $total tests of \`make check\` fail:"
+            echo
+            sed 's/^/- `/; s/$/`/' "$work/exercise/failed.txt"
+        else
+            echo "With the change, all $total tests of \`make check\` still pass."
+        fi
+    } >"$exercises/$name.md"
+done
+echo "make-pictures: docs/learn/exercises/"

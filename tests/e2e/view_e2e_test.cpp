@@ -66,39 +66,40 @@ TEST_P(ViewTest, ArrowKeysTurnTheModel)
 
 INSTANTIATE_TEST_SUITE_P(Turns, ViewTest,
                          ::testing::Values(
-                             // A quarter turn about the screen's horizontal axis each way; the
-                             // first press of Up wraps 0 to 355.
+                             // A quarter turn about the screen's horizontal axis each way: the
+                             // quickest rows to catch Up or Down turning the wrong way, about the
+                             // wrong axis or by the wrong step, and (Up's first press wraps 0 to
+                             // 355) a wrap below 0 that sticks at 0. Down also sees a band left
+                             // open by a loop counted in double precision.
                              Turn{"Up", {{"Up", 18}}, kFromBelow}, Turn{"Down", {{"Down", 18}}, kFromAbove},
-                             // A full turn more on top, through the wrap at 360 and at -5.
-                             Turn{"DownPastAFullTurn", {{"Down", 72 + 18}}, kFromAbove},
-                             Turn{"UpPastAFullTurn", {{"Up", 72 + 18}}, kFromBelow},
-                             // 10 degrees about the model's own vertical axis (a full turn more
-                             // for Left): the panels move round by less than half a panel, the
-                             // right way, so the front centre line shows the other colour.
+                             // 10 degrees about the model's own vertical axis: the panels move
+                             // round by less than half a panel, the right way, so the front
+                             // centre line shows the other colour. Left's first press wraps.
                              Turn{"Right",
                                   {{"Right", 2}},
                                   {{0.5, -13, kRed, "red panel carried right of the centre line"},
                                    {-2.5, -14, kGreen, "green panel carried towards the centre line"}}},
-                             Turn{"LeftPastAFullTurn",
-                                  {{"Left", 72 + 2}},
+                             Turn{"Left",
+                                  {{"Left", 2}},
                                   {{-0.5, -13, kGreen, "green panel carried left of the centre line"},
                                    {-3.5, -12.5, kRed, "red panel carried left"}}},
                              // Both: the model is turned about its own axis first, then tipped
                              // towards the viewer, so from above the ring and the shaft are seen
                              // turned by 20 degrees in the picture (turned the other way round,
-                             // the shaft would lie level).
+                             // the shaft would lie level). The one row that sees the order.
                              Turn{"RightAndDown",
                                   {{"Right", 4}, {"Down", 18}},
                                   {{-6.5, 1.5, kGreen, "panel of the ring seen from above, turned"},
                                    {-9, 0, kBlack, "where a level shaft would be"}}},
                              // 72 presses are a full turn, through the wrap at 360: the start
-                             // picture again, to the pixel (a wrap to 5 leaves it 5 degrees off).
+                             // picture again, to the pixel. The rows that see a wrap to 5, or a
+                             // wrap a press early that loses one.
                              Turn{"RightAFullTurn", {{"Right", 72}}, {}, true},
                              Turn{"DownAFullTurn", {{"Down", 72}}, {}, true},
-                             // Left or Up from 0 a full turn would end on the start picture even if the
-                             // wrap below 0 stuck at 0, so these go a press further and come
-                             // back with the other key: a press lost or stuck at the wrap, on the
-                             // way or at the end, leaves the picture 5 degrees off.
+                             // Left or Up from 0 a full turn would end on the start picture even if
+                             // the wrap below 0 stuck at 0, so these go a press further and come
+                             // back with the other key. The rows that see a press lost at the wrap
+                             // below 0 (wrapping at -10 instead of -5, or to 360 instead of 355).
                              Turn{"LeftAFullTurnAndOneMoreThenRight", {{"Left", 73}, {"Right", 1}}, {}, true},
                              Turn{"UpAFullTurnAndOneMoreThenDown", {{"Up", 73}, {"Down", 1}}, {}, true}),
                          [](const ::testing::TestParamInfo<Turn>& turn) { return std::string(turn.param.name); });

@@ -71,9 +71,10 @@ std::vector<Call> callsNamed(const std::string& name)
 }
 
 namespace {
-void record(const char* name, std::vector<double> args = {}, const void* pointer = nullptr, std::string text = {})
+void record(const void* caller, const char* name, std::vector<double> args = {}, const void* pointer = nullptr,
+            std::string text = {})
 {
-    calls.push_back(Call{name, std::move(args), pointer, std::move(text)});
+    calls.push_back(Call{name, std::move(args), pointer, std::move(text), caller});
 }
 } // namespace
 
@@ -85,32 +86,36 @@ using fake::record;
 // The font handle: libglut exports it as data, and GLUT_BITMAP_HELVETICA_18 is its address.
 void* glutBitmapHelvetica18 = nullptr;
 
+// Where in the program each call was made: the return address of the faked
+// function, read by the frame listing to name the line of code.
+#define CALLER __builtin_return_address(0)
+
 extern "C" {
 
-void glClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a) { record("glClearColor", {r, g, b, a}); }
-void glShadeModel(GLenum mode) { record("glShadeModel", {double(mode)}); }
-void glEnable(GLenum cap) { record("glEnable", {double(cap)}); }
+void glClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a) { record(CALLER, "glClearColor", {r, g, b, a}); }
+void glShadeModel(GLenum mode) { record(CALLER, "glShadeModel", {double(mode)}); }
+void glEnable(GLenum cap) { record(CALLER, "glEnable", {double(cap)}); }
 void glViewport(GLint x, GLint y, GLsizei w, GLsizei h)
 {
-    record("glViewport", {double(x), double(y), double(w), double(h)});
+    record(CALLER, "glViewport", {double(x), double(y), double(w), double(h)});
 }
-void glMatrixMode(GLenum mode) { record("glMatrixMode", {double(mode)}); }
-void glLoadIdentity() { record("glLoadIdentity"); }
+void glMatrixMode(GLenum mode) { record(CALLER, "glMatrixMode", {double(mode)}); }
+void glLoadIdentity() { record(CALLER, "glLoadIdentity"); }
 void glOrtho(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f)
 {
-    record("glOrtho", {l, r, b, t, n, f});
+    record(CALLER, "glOrtho", {l, r, b, t, n, f});
 }
-void glClear(GLbitfield mask) { record("glClear", {double(mask)}); }
-void glColor3f(GLfloat r, GLfloat g, GLfloat b) { record("glColor3f", {r, g, b}); }
-void glRasterPos2f(GLfloat x, GLfloat y) { record("glRasterPos2f", {x, y}); }
-void glPushMatrix() { record("glPushMatrix"); }
-void glPopMatrix() { record("glPopMatrix"); }
-void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) { record("glRotatef", {angle, x, y, z}); }
-void glTranslatef(GLfloat x, GLfloat y, GLfloat z) { record("glTranslatef", {x, y, z}); }
-void glScalef(GLfloat x, GLfloat y, GLfloat z) { record("glScalef", {x, y, z}); }
-void glBegin(GLenum mode) { record("glBegin", {double(mode)}); }
-void glEnd() { record("glEnd"); }
-void glVertex3f(GLfloat x, GLfloat y, GLfloat z) { record("glVertex3f", {x, y, z}); }
+void glClear(GLbitfield mask) { record(CALLER, "glClear", {double(mask)}); }
+void glColor3f(GLfloat r, GLfloat g, GLfloat b) { record(CALLER, "glColor3f", {r, g, b}); }
+void glRasterPos2f(GLfloat x, GLfloat y) { record(CALLER, "glRasterPos2f", {x, y}); }
+void glPushMatrix() { record(CALLER, "glPushMatrix"); }
+void glPopMatrix() { record(CALLER, "glPopMatrix"); }
+void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) { record(CALLER, "glRotatef", {angle, x, y, z}); }
+void glTranslatef(GLfloat x, GLfloat y, GLfloat z) { record(CALLER, "glTranslatef", {x, y, z}); }
+void glScalef(GLfloat x, GLfloat y, GLfloat z) { record(CALLER, "glScalef", {x, y, z}); }
+void glBegin(GLenum mode) { record(CALLER, "glBegin", {double(mode)}); }
+void glEnd() { record(CALLER, "glEnd"); }
+void glVertex3f(GLfloat x, GLfloat y, GLfloat z) { record(CALLER, "glVertex3f", {x, y, z}); }
 
 void glutInit(int* argc, char** argv)
 {
@@ -118,37 +123,37 @@ void glutInit(int* argc, char** argv)
     for (int i = 0; i < *argc; ++i) {
         joined += (i > 0 ? " " : "") + std::string(argv[i]);
     }
-    record("glutInit", {double(*argc)}, nullptr, joined);
+    record(CALLER, "glutInit", {double(*argc)}, nullptr, joined);
 }
-void glutInitDisplayMode(unsigned int mode) { record("glutInitDisplayMode", {double(mode)}); }
+void glutInitDisplayMode(unsigned int mode) { record(CALLER, "glutInitDisplayMode", {double(mode)}); }
 int glutCreateWindow(const char* title)
 {
-    record("glutCreateWindow", {}, nullptr, title);
+    record(CALLER, "glutCreateWindow", {}, nullptr, title);
     return 1;
 }
-void glutReshapeFunc(void (*callback)(int, int)) { record("glutReshapeFunc", {}, address(callback)); }
-void glutSpecialFunc(void (*callback)(int, int, int)) { record("glutSpecialFunc", {}, address(callback)); }
-void glutKeyboardFunc(void (*callback)(unsigned char, int, int)) { record("glutKeyboardFunc", {}, address(callback)); }
-void glutDisplayFunc(void (*callback)()) { record("glutDisplayFunc", {}, address(callback)); }
+void glutReshapeFunc(void (*callback)(int, int)) { record(CALLER, "glutReshapeFunc", {}, address(callback)); }
+void glutSpecialFunc(void (*callback)(int, int, int)) { record(CALLER, "glutSpecialFunc", {}, address(callback)); }
+void glutKeyboardFunc(void (*callback)(unsigned char, int, int)) { record(CALLER, "glutKeyboardFunc", {}, address(callback)); }
+void glutDisplayFunc(void (*callback)()) { record(CALLER, "glutDisplayFunc", {}, address(callback)); }
 void glutTimerFunc(unsigned int msecs, void (*callback)(int), int value)
 {
-    record("glutTimerFunc", {double(msecs), double(value)}, address(callback));
+    record(CALLER, "glutTimerFunc", {double(msecs), double(value)}, address(callback));
 }
 void glutMainLoop()
 {
-    record("glutMainLoop");
+    record(CALLER, "glutMainLoop");
     if (fake::onMainLoop != nullptr) {
         fake::onMainLoop();
     }
 }
-void glutPostRedisplay() { record("glutPostRedisplay"); }
+void glutPostRedisplay() { record(CALLER, "glutPostRedisplay"); }
 int glutGetModifiers()
 {
-    record("glutGetModifiers");
+    record(CALLER, "glutGetModifiers");
     return fake::modifiers;
 }
-void glutBitmapCharacter(void* font, int character) { record("glutBitmapCharacter", {double(character)}, font); }
-void glutSolidCube(GLdouble size) { record("glutSolidCube", {size}); }
-void glutSwapBuffers() { record("glutSwapBuffers"); }
+void glutBitmapCharacter(void* font, int character) { record(CALLER, "glutBitmapCharacter", {double(character)}, font); }
+void glutSolidCube(GLdouble size) { record(CALLER, "glutSolidCube", {size}); }
+void glutSwapBuffers() { record(CALLER, "glutSwapBuffers"); }
 
 } // extern "C"

@@ -18,6 +18,7 @@ struct Call {
     std::vector<double> args;      // numeric arguments, in order
     const void* pointer = nullptr; // a callback or font, where the call takes one
     std::string text;              // a string argument (window title, argv)
+    const void* caller = nullptr;  // the return address into the code that called it
 
     // "glRotatef(90, 1, 0, 0)"; pointers print by the name given in pointerNames.
     std::string str() const;

@@ -61,6 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"DownFrom355Wraps", GLUT_KEY_DOWN, {355, 0, 0, 50}, {0, 0, 0, 50}},
         KeyCase{"DownStep", GLUT_KEY_DOWN, {0, 0, 0, 50}, {5, 0, 0, 50}},
         KeyCase{"LeftFromStartWraps", GLUT_KEY_LEFT, {0, 0, 0, 50}, {0, 355, 0, 50}},
+        KeyCase{"LeftStep", GLUT_KEY_LEFT, {20, 35, 40, 50}, {20, 30, 40, 50}},
         KeyCase{"RightFrom355Wraps", GLUT_KEY_RIGHT, {0, 355, 0, 50}, {0, 0, 0, 50}},
         KeyCase{"RightStep", GLUT_KEY_RIGHT, {20, 35, 40, 50}, {20, 40, 40, 50}},
         // Any other special key changes nothing, and still asks for a frame.
