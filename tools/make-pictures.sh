@@ -6,7 +6,7 @@
 #                                    traces, some of them half-built
 #   docs/learn/exercises/NAME.png    each exercise's patch applied to a scratch copy,
 #   docs/learn/exercises/NAME.md     built, photographed, and its tests run
-#   docs/screenshot.png, docs/glut-alap.gif, data/glut-alap.png, data/glut-alap.ico
+#   docs/glut-alap.gif (the README's), data/glut-alap.png and data/glut-alap.ico (the icon)
 # A trace is taken while tests/docs/drive plays the keys; each picture is a
 # frame picked from it by the angles it was drawn with (so the same picture
 # comes out every time), replayed with apitrace and cut with ImageMagick.
@@ -86,7 +86,8 @@ snap() {
     local name=$1 call=$2 output=$3
     shift 3
     rm -f "$work"/snap-*.png
-    apitrace replay --snapshot="$call" --snapshot-prefix="$work/snap-" "$work/$name.trace" >/dev/null
+    apitrace replay --snapshot="$call" --snapshot-prefix="$work/snap-" "$work/$name.trace" >"$work/replay.log" 2>&1 ||
+        { cat "$work/replay.log" >&2; exit 1; }
     "$convert" "$work"/snap-*.png "$@" -strip -define png:exclude-chunks=date,time "$output"
 }
 
@@ -113,9 +114,9 @@ snap square "$band" "$pictures/build-3-band.png"
 snap square "$shaft" "$pictures/build-4-shaft.png"
 snap square "$blade" "$pictures/build-5-blade.png"
 shot square 0 0 30 "$pictures/window-square.png"
-trace wide "$program" "" 4000 -geometry 400x200
+trace wide "$program" "" 4000 -geometry 600x300
 shot wide 0 0 30 "$pictures/window-wide.png"
-trace tall "$program" "" 4000 -geometry 200x400
+trace tall "$program" "" 4000 -geometry 300x600
 shot tall 0 0 30 "$pictures/window-tall.png"
 
 # ---- turned views -------------------------------------------------------------
@@ -125,12 +126,12 @@ shot turned 30 40 30 "$pictures/view-turned.png"
 echo "make-pictures: docs/learn/pictures/"
 
 # ---- the README's pictures and the icon ---------------------------------------
-cp "$pictures/window-square.png" "$top/docs/screenshot.png"
 # Two seconds of the turning rotor, then the view turned right and up.
-trace gif "$program" "+1500 Right*3 +150 Right*3 +150 Right*3 +150 Right*3 +300 Up*3 +150 Up*3 +150 Up*3" 800
+trace gif "$program" "+1000 Right*3 +150 Right*3 +150 Right*3 +150 Right*3 +300 Up*3 +150 Up*3 +150 Up*3" 800
 rm -rf "$work/gif" && mkdir "$work/gif"
-awk 'NR > 1 { print $6 }' "$work/gif.frames" | head -n 60 | paste -s -d , >"$work/gif.calls"
-apitrace replay --snapshot="$(cat "$work/gif.calls")" --snapshot-prefix="$work/gif/" "$work/gif.trace" >/dev/null
+awk 'NR > 1 { print $6 }' "$work/gif.frames" | head -n 80 | paste -s -d , >"$work/gif.calls"
+apitrace replay --snapshot="$(cat "$work/gif.calls")" --snapshot-prefix="$work/gif/" "$work/gif.trace" \
+    >"$work/replay.log" 2>&1 || { cat "$work/replay.log" >&2; exit 1; }
 "$convert" -delay 5 -loop 0 "$work"/gif/*.png -layers Optimize "$top/docs/glut-alap.gif"
 # The icon: the band and the rotor alone, cut from a 600x600 window (12
 # pixels a world unit) on a transparent background, so that it still reads
@@ -140,7 +141,7 @@ trace icon "$program" "" 4000 -geometry 600x600
 shot icon 0 0 0 "$work/model.png" -crop 312x312+144+174 +repage -transparent black
 "$convert" "$work/model.png" -resize 64x64 -strip "$top/data/glut-alap.png"
 "$convert" "$work/model.png" -define icon:auto-resize=256,48,32,24,16 "$top/data/glut-alap.ico"
-echo "make-pictures: docs/screenshot.png, docs/glut-alap.gif, data/glut-alap.png, data/glut-alap.ico"
+echo "make-pictures: docs/glut-alap.gif, data/glut-alap.png, data/glut-alap.ico"
 
 # ---- the exercises --------------------------------------------------------------
 # Each patch says, in the lines before its diff, what it is and which keys
@@ -166,8 +167,9 @@ for patch in "$exercises"/*.patch; do
         echo "The change: [$name.patch]($name.patch). Back to [the exercises](../exercises.md)."
         echo
         total=$(grep -o 'out of [0-9]*' "$work/exercise/ctest.log" | grep -o '[0-9]*')
-        if [ -s "$work/exercise/failed.txt" ]; then
-            echo "With the change, $(grep -c . "$work/exercise/failed.txt") of the $total tests of \`make check\` fail:"
+        failed=$(grep -c . "$work/exercise/failed.txt" || true)
+        if [ "$failed" -gt 0 ]; then
+            echo "With the change, $failed of the $total tests of \`make check\` $([ "$failed" -eq 1 ] && echo fails || echo fail):"
             echo
             sed 's/^/- `/; s/$/`/' "$work/exercise/failed.txt"
         else

@@ -31,8 +31,16 @@ if [ -f "$touched" ]; then
 fi
 : >"$touched"
 if [ "$patch" != - ]; then
+    # The copy may lie inside a git work tree (the build folder); git apply
+    # would then quietly skip every path outside the copy. Stopping git's
+    # search above the copy makes it patch the plain files.
+    export GIT_CEILING_DIRECTORIES=$work
     (cd "$source" && git apply --numstat "$patch" | cut -f 3 >"$touched")
     (cd "$source" && git apply "$patch") || { echo "try-change: $patch does not apply" >&2; exit 2; }
+    if [ ! -s "$touched" ]; then
+        echo "try-change: $patch changes no file" >&2
+        exit 2
+    fi
 fi
 
 cmake -S "$source" -B "$build" -DCMAKE_BUILD_TYPE=Release -DGLUT_ALAP_TESTS=ON -DGLUT_ALAP_QUICK_TESTS=ON >/dev/null

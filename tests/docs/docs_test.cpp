@@ -294,7 +294,7 @@ TEST(DocsCode, EveryNamedFileAndCallIsThere)
                 } else if (teaching && std::regex_match(span, m, call)) {
                     ++calls;
                     const std::string quoted = m[1].length() == 0 ? span.substr(0, span.find('(') + 1) : squeezed(span);
-                    EXPECT_NE(source.find(quoted), std::string::npos)
+                    EXPECT_TRUE(source.find(quoted) != std::string::npos)
                         << page.where(i) << ": `" << span << "` is not in src/ as quoted";
                 }
             }
@@ -350,7 +350,8 @@ TEST(DocsExercises, TestsTheTextNamesAreAmongThoseThatFail)
         for (const std::string& span : spans) {
             if (std::regex_match(span, testName)) {
                 ++named;
-                EXPECT_NE(failing.find("`" + span), std::string::npos)
+                // A name may leave out a table's prefix or row, naming them all.
+                EXPECT_TRUE(failing.find(span) != std::string::npos)
                     << page.where(i) << ": the text says " << span
                     << " fails, but the exercise's results (make pictures) do not list it";
             }

@@ -39,20 +39,24 @@ void ProgramTest::SetUp()
     support::pollUntil(2000, [&] { return (earlier = x->windowsTitled(kWindowTitle)).empty(); });
     const Launch how = launch();
     program = startProgram(how);
-    // Slow under valgrind: allow a minute for the window.
-    const std::optional<Window> found = x->waitForWindow(kWindowTitle, earlier, 60000);
+    // Slow under valgrind: a minute there; otherwise a program that shows
+    // nothing in 20 s is broken, and the test should say so soon.
+    const int patienceMs = how.wrapper.empty() ? 20000 : 60000;
+    const std::optional<Window> found = x->waitForWindow(kWindowTitle, earlier, patienceMs);
     ASSERT_TRUE(found.has_value()) << "no window titled exactly \"" << kWindowTitle
                                    << "\" appeared; stderr: " << program->errors();
     window = *found;
     const support::Size size = x->size(window);
     view = View{size.width, size.height};
-    // A drawn frame shows the green panel right of the band's centre line.
+    // A frame has been drawn once the credit line's first letter shows: the
+    // text comes first in every frame and no view, shading or depth setting
+    // moves it, so a changed program that draws its model wrong still gets
+    // this far, and its tests say what is wrong with the picture.
     const auto drawn = [this](const Image& image) {
-        return image.width == view.width && image.height == view.height &&
-               near(image.at(view.px(1), view.py(0)), kGreen);
+        return image.width == view.width && image.height == view.height && firstLetter(image, view, 20).has_value();
     };
-    firstFrame = waitForImage(drawn, 60000);
-    ASSERT_TRUE(drawn(firstFrame)) << "the window showed no frame of the scene";
+    firstFrame = waitForImage(drawn, patienceMs);
+    ASSERT_TRUE(drawn(firstFrame)) << "the window showed no frame: no credit line near world (-20,20)";
     if (how.pointerInWindow) {
         x->movePointer(window, kPointerX, kPointerY);
     }

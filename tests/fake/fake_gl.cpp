@@ -133,7 +133,10 @@ int glutCreateWindow(const char* title)
 }
 void glutReshapeFunc(void (*callback)(int, int)) { record(CALLER, "glutReshapeFunc", {}, address(callback)); }
 void glutSpecialFunc(void (*callback)(int, int, int)) { record(CALLER, "glutSpecialFunc", {}, address(callback)); }
-void glutKeyboardFunc(void (*callback)(unsigned char, int, int)) { record(CALLER, "glutKeyboardFunc", {}, address(callback)); }
+void glutKeyboardFunc(void (*callback)(unsigned char, int, int))
+{
+    record(CALLER, "glutKeyboardFunc", {}, address(callback));
+}
 void glutDisplayFunc(void (*callback)()) { record(CALLER, "glutDisplayFunc", {}, address(callback)); }
 void glutTimerFunc(unsigned int msecs, void (*callback)(int), int value)
 {
@@ -152,7 +155,10 @@ int glutGetModifiers()
     record(CALLER, "glutGetModifiers");
     return fake::modifiers;
 }
-void glutBitmapCharacter(void* font, int character) { record(CALLER, "glutBitmapCharacter", {double(character)}, font); }
+void glutBitmapCharacter(void* font, int character)
+{
+    record(CALLER, "glutBitmapCharacter", {double(character)}, font);
+}
 void glutSolidCube(GLdouble size) { record(CALLER, "glutSolidCube", {size}); }
 void glutSwapBuffers() { record(CALLER, "glutSwapBuffers"); }
 
