@@ -1,5 +1,7 @@
 // ---------------------------------------------------------------------------
-// The program starts with the model unturned, the rotor at rest and a 50 ms tick.
+// The program starts with the model unturned, the rotor at rest and a 50 ms
+// tick. The start-up and frame tests would fail too if a start value were
+// wrong, but only this one says which value, in one line.
 // ---------------------------------------------------------------------------
 #include "test_support.h"
 
