@@ -70,8 +70,9 @@ check test pictures package windows bench:
 	@exit 1
 else
 # Programs under test keep their caches (Mesa's shaders) in the build folder.
+# A TESTS pattern that selects no test is an error, not a quiet success.
 RUN_TESTS := XDG_CACHE_HOME=$(abspath $(BUILD_DIR))/cache tools/with-xvfb.sh ctest --test-dir $(BUILD_DIR) \
-             --output-on-failure -j $(JOBS)
+             --output-on-failure --no-tests=error -j $(JOBS)
 
 # For a change to src/: the program and only the tests that run it here,
 # with no sanitized, Clang, Windows, desktop or package builds. One test by
