@@ -381,7 +381,8 @@ TEST(DocsListing, IsWhatTheProgramDoesToday)
         const std::string now = i < today.size() ? today[i] : "(no line)";
         const std::string then = i < committed.size() ? committed[i] : "(no line)";
         ASSERT_EQ(then, now) << "docs/learn/frame-listing.md:" << i + 1
-                             << " differs from what the program does today: make pictures makes it again";
+                             << " differs from what the program does today: make pictures makes it again, or"
+                                " alone: build/tests/frame_listing . > docs/learn/frame-listing.md";
     }
 }
 
