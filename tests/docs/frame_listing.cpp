@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 #include <iostream>
 #include <map>
@@ -149,7 +150,7 @@ int main(int argc, char** argv)
         const std::vector<fake::Call> frame = fake::calls;
         std::vector<fake::Call> all = reshape;
         all.insert(all.end(), frame.begin(), frame.end());
-        const std::map<const void*, Where> where = whereEach(all, argv[1]);
+        const std::map<const void*, Where> where = whereEach(all, std::filesystem::canonical(argv[1]).string());
 
         std::cout << "<!-- Made by tools/make-pictures.sh (tests/docs/frame_listing.cpp) from the program's own\n"
                      "     code; `make pictures` makes it again and `make test` checks that it is current. -->\n"
