@@ -9,7 +9,16 @@
 #   tools/try-change.sh PATCH WORK_DIR [CTEST_REGEX]
 # PATCH is a unified diff against the source tree (as `git diff` writes it),
 # or - for none. CTEST_REGEX picks tests by name, as `ctest -R` does.
+# With --e2e-only, only the end-to-end tests run: what the real program on
+# the real Mesa and freeglut shows, with the unit tests set aside.
+#   tools/try-change.sh --e2e-only PATCH WORK_DIR [CTEST_REGEX]
 set -euo pipefail
+labels='^(unit|e2e)$'
+if [ "${1:-}" = --e2e-only ]; then
+    labels='^e2e$'
+    shift
+fi
+[ $# -ge 2 ] || { echo "usage: tools/try-change.sh [--e2e-only] PATCH WORK_DIR [CTEST_REGEX]" >&2; exit 2; }
 patch=$1
 work=$(realpath -m "$2")
 filter=${3:-}
@@ -49,7 +58,7 @@ cmake --build "$build" -j "$(nproc)" >"$work/build.log" 2>&1 ||
 
 log=$work/ctest.log
 status=0
-XDG_CACHE_HOME=$work/cache "$top/tools/with-xvfb.sh" ctest --test-dir "$build" -L '^(unit|e2e)$' \
+XDG_CACHE_HOME=$work/cache "$top/tools/with-xvfb.sh" ctest --test-dir "$build" -L "$labels" \
     ${filter:+-R "$filter"} -j "$(nproc)" --output-on-failure >"$log" 2>&1 || status=$?
 # ctest lists failures as "  12 - Suite.Name/Row  # GetParam() = Row (Failed)".
 sed -n '/The following tests FAILED:/,$ s/^[[:space:]]*[0-9]* - \([^ ]*\).*(\(Failed\|Timeout\|SEGFAULT\|Subprocess aborted\|Exception\))$/\1/p' \

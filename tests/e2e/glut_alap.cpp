@@ -203,4 +203,11 @@ std::optional<Placement> firstLetter(const Image& image, const View& view, doubl
     return found;
 }
 
+support::TextPixels textLine(const Image& image, const View& view, double baselineWorldY)
+{
+    const TextBox box = textBox(view, baselineWorldY);
+    return support::litPixels(image, box.left, box.top, box.right, box.bottom,
+                              [](const Rgb& c) { return support::near(c, kYellow, 40); });
+}
+
 } // namespace e2e

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "report_line.h"
+#include "text_pixels.h"
 #include "x11.h"
 
 namespace e2e {
@@ -108,5 +109,9 @@ struct Placement {
     int bottom;
 };
 std::optional<Placement> firstLetter(const Image& image, const View& view, double baselineWorldY);
+
+// The yellow pixels of the text line whose baseline is at this height, as
+// support::drawnByFreeglut() gives the same string: what the line says.
+support::TextPixels textLine(const Image& image, const View& view, double baselineWorldY);
 
 } // namespace e2e

@@ -2,6 +2,8 @@
 // The picture on the real Mesa and freeglut: the still scene in windows of
 // several shapes, the text to the pixel, and the window's icon.
 // ---------------------------------------------------------------------------
+#include <cmath>
+#include <optional>
 #include <ostream>
 
 #include "fixture.h"
@@ -67,6 +69,78 @@ INSTANTIATE_TEST_SUITE_P(Shapes, WindowShapeTest,
                                            // squeezes the picture; text must land on the pixel GL rounds to.
                                            Shape{"OddSize", {"-geometry", "333x201"}, 333, 201}),
                          [](const ::testing::TestParamInfo<Shape>& shape) { return std::string(shape.param.name); });
+
+using TextTest = ProgramTest;
+
+// What each line says, letter by letter: its yellow pixels against the same
+// string as freeglut's own font draws it. The one test that reads the
+// letters: a letter dropped, added or changed leaves the line where it
+// was and in its colour, so only this sees it.
+TEST_F(TextTest, EachLineSaysWhatItShould)
+{
+    struct Line {
+        double baselineWorldY;
+        const char* text;
+    };
+    const Line lines[] = {{20, "Velkor programja"}, {-20, "Billentyuk: F1, F2, nyilak"}};
+    for (const Line& line : lines) {
+        const support::TextPixels expected = support::drawnByFreeglut(line.text);
+        const support::TextPixels seen = textLine(firstFrame, view, line.baselineWorldY);
+        EXPECT_TRUE(seen == expected) << "the line at world y " << line.baselineWorldY << " should say \"" << line.text
+                                      << "\": " << support::describeDifference(expected, seen);
+    }
+}
+
+using RotorTest = ProgramTest;
+
+// Which way the rotor turns. Seen straight along z the blade and its mirror
+// image turning the other way look alike, so the view is first turned 45
+// degrees right: the blade's top, turning towards the viewer, then moves
+// right across the screen. Where the blade crosses the row 7 units up, its
+// middle stands at 7.07 + 4.95 tan(angle) units: it moves right from frame
+// to frame while the blade crosses that row, whichever end of the blade it
+// is. The one test that sees the rotor turning backwards.
+TEST_F(RotorTest, TurnsItsTopTowardsTheViewer)
+{
+    pressKeys({"Right"}, 9);
+    support::sleepMs(500); // the presses handled: only the rotor moves from here on
+    const int row = view.py(7);
+    // The middle of the blue across the row, in world units; nothing if the
+    // blade does not cross it in this frame.
+    const auto bladeMiddle = [&](const Image& image) -> std::optional<double> {
+        int count = 0;
+        long sum = 0;
+        for (int column = view.px(0); column <= view.px(20); ++column) {
+            if (near(image.at(column, row), kBlue)) {
+                ++count;
+                sum += column;
+            }
+        }
+        if (count < 3) {
+            return std::nullopt;
+        }
+        return (static_cast<double>(sum) / count - view.width / 2.0) / view.scale();
+    };
+    // Frames come 5 degrees apart, a fraction of a unit along the row; a
+    // longer jump is the blade leaving the row at one side and coming back
+    // at the other, or frames missed, and tells nothing.
+    int rightward = 0;
+    int leftward = 0;
+    std::optional<double> last;
+    x->watchFrames(window, 20000, [&](const Image& image) {
+        const std::optional<double> middle = bladeMiddle(image);
+        if (middle && last && std::abs(*middle - *last) < 3) {
+            rightward += *middle > *last + 0.05 ? 1 : 0;
+            leftward += *middle < *last - 0.05 ? 1 : 0;
+        }
+        last = middle;
+        return rightward + leftward < 20;
+    });
+    EXPECT_GE(rightward, 15) << "frames in which the blade moved right along the row 7 units up (" << leftward
+                             << " moved left)";
+    EXPECT_EQ(leftward, 0) << "frames in which the blade moved left along the row 7 units up: the rotor "
+                              "turns its top away from the viewer";
+}
 
 using IconTest = ProgramTest;
 

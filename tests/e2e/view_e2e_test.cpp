@@ -75,14 +75,19 @@ INSTANTIATE_TEST_SUITE_P(Turns, ViewTest,
                              // 10 degrees about the model's own vertical axis: the panels move
                              // round by less than half a panel, the right way, so the front
                              // centre line shows the other colour. Left's first press wraps.
+                             // The third probe stands 15 degrees round the band from the centre
+                             // line, between where a panel edge comes after 10 degrees and after
+                             // 20: the one probe that sees a step of 10 degrees a press.
                              Turn{"Right",
                                   {{"Right", 2}},
                                   {{0.5, -13, kRed, "red panel carried right of the centre line"},
-                                   {-2.5, -14, kGreen, "green panel carried towards the centre line"}}},
+                                   {-2.5, -14, kGreen, "green panel carried towards the centre line"},
+                                   {2, -13, kGreen, "green panel carried 10 degrees right, not 20"}}},
                              Turn{"Left",
                                   {{"Left", 2}},
                                   {{-0.5, -13, kGreen, "green panel carried left of the centre line"},
-                                   {-3.5, -12.5, kRed, "red panel carried left"}}},
+                                   {-3.5, -12.5, kRed, "red panel carried left"},
+                                   {-2, -13, kRed, "red panel carried 10 degrees left, not 20"}}},
                              // Both: the model is turned about its own axis first, then tipped
                              // towards the viewer, so from above the ring and the shaft are seen
                              // turned by 20 degrees in the picture (turned the other way round,
@@ -91,13 +96,15 @@ INSTANTIATE_TEST_SUITE_P(Turns, ViewTest,
                                   {{"Right", 4}, {"Down", 18}},
                                   {{-6.5, 1.5, kGreen, "panel of the ring seen from above, turned"},
                                    {-9, 0, kBlack, "where a level shaft would be"}}},
-                             // 72 presses are a full turn, through the wrap at 360: the start
-                             // picture again, to the pixel. The rows that see a wrap to 5, or a
-                             // wrap a press early that loses one.
-                             Turn{"RightAFullTurn", {{"Right", 72}}, {}, true},
-                             Turn{"DownAFullTurn", {{"Down", 72}}, {}, true},
-                             // Left or Up from 0 a full turn would end on the start picture even if
-                             // the wrap below 0 stuck at 0, so these go a press further and come
+                             // 72 presses are a full turn, through the wrap at 360; one press more
+                             // and one back with the other key bring the start picture again, to
+                             // the pixel. A wrap to 5, or one a press early, leaves the view 5
+                             // degrees off. So does a wrap a press late (at 365), which the full
+                             // turn alone cannot see: 360 looks like 0, but the next press is
+                             // lost. These two rows alone see that.
+                             Turn{"RightAFullTurnAndOneMoreThenLeft", {{"Right", 73}, {"Left", 1}}, {}, true},
+                             Turn{"DownAFullTurnAndOneMoreThenUp", {{"Down", 73}, {"Up", 1}}, {}, true},
+                             // The same below 0: Left or Up a full turn and a press further, and
                              // back with the other key. The rows that see a press lost at the wrap
                              // below 0 (wrapping at -10 instead of -5, or to 360 instead of 355).
                              Turn{"LeftAFullTurnAndOneMoreThenRight", {{"Left", 73}, {"Right", 1}}, {}, true},
