@@ -22,6 +22,19 @@ if(FreeGLUT_FOUND)
   set_target_properties(GLUT::GLUT PROPERTIES INTERFACE_LINK_LIBRARIES ${_glut})
 endif()
 
+# The link seam of the unit tests: the program's library, and whatever is
+# linked with the recording fake instead of GL and freeglut, must call GL
+# and GLUT as plain functions, which the fake can stand in for. Windows'
+# headers declare them as imported from a DLL instead (called through the
+# DLL's import table, which only the real DLL fills). These undo that:
+# _GDI32_ for GL (as gdi32 itself builds), FREEGLUT_STATIC for freeglut,
+# and no #pragma comment(lib) pulling the real libraries in behind the
+# fake. The executable still links the real ones, whose import libraries
+# answer plain calls too.
+function(glut_alap_windows_seam target scope)
+  target_compile_definitions(${target} ${scope} _GDI32_ FREEGLUT_STATIC FREEGLUT_LIB_PRAGMAS=0)
+endfunction()
+
 # The executable's resources: the icon freeglut gives the window, and the
 # version information, from the project's version and the license's
 # copyright line (cmake/glut-alap.rc.in).

@@ -78,8 +78,12 @@ echo '#error "Homebrew freeglut header used"' >"$brew/include/GL/glut.h"
 touch "$brew/lib/libglut.dylib" "$brew/lib/libglut.a"
 
 build=$work/cmake
+# GoogleTest as Homebrew's googletest would give it: this machine's, found by
+# its CMake package.
+gtest_dir=$(dirname "$(find /usr/lib /usr/local/lib -name GTestConfig.cmake 2>/dev/null | head -n 1)")
 if ! cmake -S "$source_dir" -B "$build" --toolchain "$here/macos/darwin-played.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DGLUT_ALAP_WERROR=ON -DCMAKE_PREFIX_PATH="$brew" >"$work/configure.log" 2>&1; then
+    -DCMAKE_BUILD_TYPE=Release -DGLUT_ALAP_WERROR=ON -DCMAKE_PREFIX_PATH="$brew" \
+    -DGTest_DIR="$gtest_dir" >"$work/configure.log" 2>&1; then
     fail "cmake configure as Darwin:"$'\n'"$(tail -n 20 "$work/configure.log")"
     exit 1
 fi
@@ -94,6 +98,23 @@ if cmake --build "$build" --target glut_alap_core >"$work/build.log" 2>&1 &&
     ok "the program's sources compile, warnings as errors"
 else
     fail "compile as Darwin:"$'\n'"$(grep -E 'error|warning' "$work/build.log" | head -n 10)"
+fi
+# The unit tests, as CI's macOS job builds them: every source of the tests,
+# the recording fake and the start-up probe (the program's main() with the
+# fake) compiled as a Mac compiles them.
+grep -q '^GLUT_ALAP_TESTS:BOOL=ON' "$build/CMakeCache.txt" && ok "the unit tests are built where GoogleTest is found" ||
+    fail "GLUT_ALAP_TESTS: expected ON with GoogleTest at $gtest_dir"
+objects=$(make -C "$build/tests" help | sed -n 's/^\.\.\. \(.*\.o\)$/\1/p')
+unbuilt=""
+for object in $objects; do
+    make -C "$build/tests" "$object" >>"$work/build.log" 2>&1 || unbuilt+=" $object"
+done
+if [ -z "$objects" ]; then
+    fail "no unit test sources to compile in $build/tests"
+elif [ -n "$unbuilt" ]; then
+    fail "unit tests, compiled as Darwin:$unbuilt"$'\n'"$(grep -E 'error' "$work/build.log" | head -n 10)"
+else
+    ok "the unit tests' $(wc -w <<<"$objects") sources compile, warnings as errors"
 fi
 commands=$(cat "$build/compile_commands.json")
 grep -q -- '-DGL_SILENCE_DEPRECATION' <<<"$commands" && ok "GL_SILENCE_DEPRECATION is defined" ||

@@ -386,6 +386,115 @@ TEST(DocsListing, IsWhatTheProgramDoesToday)
     }
 }
 
+// ---- the CI workflow and the pages whose commands it runs ---------------------
+
+// A step of a workflow job: its name and what it runs ("" for an action).
+struct Step {
+    std::string name;
+    std::string run;
+    std::size_t line;
+};
+
+// The steps of each job of .github/workflows/ci.yml, read from the file as
+// it is laid out (jobs at two spaces, steps at six, their keys at eight).
+std::map<std::string, std::vector<Step>> workflowJobs(const std::vector<std::string>& lines)
+{
+    std::map<std::string, std::vector<Step>> jobs;
+    const std::regex job(R"(^  ([A-Za-z0-9_-]+):\s*$)");
+    const std::regex key(R"(^      (- |  )(name|run): ?(.*)$)");
+    bool inJobs = false;
+    std::string current;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        std::smatch match;
+        if (line.rfind("jobs:", 0) == 0) {
+            inJobs = true;
+        } else if (inJobs && std::regex_match(line, match, job)) {
+            current = match[1];
+            jobs[current];
+        } else if (!current.empty() && std::regex_match(line, match, key)) {
+            std::vector<Step>& steps = jobs[current];
+            if (match[1] == "- " || steps.empty()) {
+                steps.push_back(Step{"", "", i + 1});
+            }
+            std::string value = trimmed(match[3]);
+            if (match[2] == "run" && value == "|") {
+                // A block: every deeper line that follows.
+                value.clear();
+                while (i + 1 < lines.size() &&
+                       (lines[i + 1].rfind("          ", 0) == 0 || trimmed(lines[i + 1]).empty())) {
+                    value += trimmed(lines[++i]) + "\n";
+                }
+            }
+            (match[2] == "name" ? steps.back().name : steps.back().run) = value;
+        }
+    }
+    return jobs;
+}
+
+// The commands of a block of shell or batch lines: each line that is not
+// blank, its "  # comment" taken off.
+std::vector<std::string> commandsOf(const std::vector<std::string>& block)
+{
+    std::vector<std::string> commands;
+    for (const std::string& line : block) {
+        const std::size_t comment = line.find(" #");
+        const std::string command = trimmed(line.substr(0, comment));
+        if (!command.empty()) {
+            commands.push_back(command);
+        }
+    }
+    return commands;
+}
+
+// Each job of the workflow runs, in order, exactly the commands of the one
+// block its page marks with <!-- ci: JOB -->: a step named after a command
+// it runs is such a command. So neither the page nor the job can change a
+// command alone.
+TEST(DocsWorkflow, EachJobRunsTheCommandsItsPageGives)
+{
+    const fs::path workflow = kTop / ".github" / "workflows" / "ci.yml";
+    const std::map<std::string, std::vector<Step>> jobs = workflowJobs(linesOf(readFile(workflow)));
+    ASSERT_FALSE(jobs.empty()) << workflow << " has no jobs";
+
+    std::map<std::string, std::vector<std::string>> marked; // job -> the page's commands
+    std::map<std::string, std::string> markedWhere;
+    const std::regex marker(R"(^<!-- ci: ([A-Za-z0-9_-]+) -->$)");
+    for (const Page& page : allPages()) {
+        for (std::size_t i = 0; i < page.lines.size(); ++i) {
+            std::smatch match;
+            if (page.inCode[i] || !std::regex_match(page.lines[i], match, marker)) {
+                continue;
+            }
+            const std::string job = match[1];
+            ASSERT_TRUE(i + 1 < page.lines.size() && trimmed(page.lines[i + 1]).rfind("```", 0) == 0)
+                << page.where(i) << ": the marker must stand right above a block of commands";
+            EXPECT_EQ(jobs.count(job), 1u) << page.where(i) << ": the workflow has no job \"" << job << "\"";
+            EXPECT_EQ(marked.count(job), 0u)
+                << page.where(i) << ": job \"" << job << "\" is marked already at " << markedWhere[job];
+            std::vector<std::string> block;
+            for (std::size_t j = i + 2; j < page.lines.size() && trimmed(page.lines[j]).rfind("```", 0) != 0; ++j) {
+                block.push_back(page.lines[j]);
+            }
+            marked[job] = commandsOf(block);
+            markedWhere[job] = page.where(i);
+        }
+    }
+
+    for (const auto& [job, steps] : jobs) {
+        std::vector<std::string> commands;
+        for (const Step& step : steps) {
+            if (!step.name.empty() && step.run.find(step.name) != std::string::npos) {
+                commands.push_back(step.name);
+            }
+        }
+        ASSERT_EQ(marked.count(job), 1u) << "job \"" << job << "\" runs " << ::testing::PrintToString(commands)
+                                         << ", but no page marks its commands with <!-- ci: " << job << " -->";
+        EXPECT_EQ(commands, marked.at(job)) << "job \"" << job << "\" of " << fs::relative(workflow, kTop).string()
+                                            << " against the block at " << markedWhere.at(job);
+    }
+}
+
 TEST(DocsPictures, AreSmall)
 {
     int pictures = 0;

@@ -88,7 +88,12 @@ void* glutBitmapHelvetica18 = nullptr;
 
 // Where in the program each call was made: the return address of the faked
 // function, read by the frame listing to name the line of code.
+#ifdef _MSC_VER
+#include <intrin.h>
+#define CALLER _ReturnAddress()
+#else
 #define CALLER __builtin_return_address(0)
+#endif
 
 extern "C" {
 

@@ -124,7 +124,7 @@ TEST_F(FrameTest, BandIsAClosedStripOfSeventeenPairsOnTwoRings)
         // Ring of radius 5 at the top of the band, radius 8 at the bottom,
         // both with the same angle, a sixteenth of a turn further each pair.
         const double angle = std::atan2(inner.args[0], inner.args[1]);
-        const double expectedAngle = std::remainder(static_cast<double>(pair) * 0.3926875, 2 * M_PI);
+        const double expectedAngle = std::remainder(static_cast<double>(pair) * 0.3926875, 2 * std::acos(-1.0));
         EXPECT_NEAR(angle, expectedAngle, 1e-4);
         EXPECT_NEAR(std::hypot(inner.args[0], inner.args[1]), 5.0, 1e-5);
         EXPECT_NEAR(std::hypot(outer.args[0], outer.args[1]), 8.0, 1e-5);

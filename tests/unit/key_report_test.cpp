@@ -4,8 +4,11 @@
 // ---------------------------------------------------------------------------
 #include <GL/glut.h>
 
-#include <fcntl.h>
+#ifdef _WIN32
+#include <io.h> // dup, dup2, lseek, read, close: Windows' C runtime has them here
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <ostream>
@@ -24,30 +27,33 @@ public:
     StdoutToFile()
     {
         std::fflush(stdout);
-        saved_ = dup(STDOUT_FILENO);
+        saved_ = dup(fileno(stdout));
         file_ = std::tmpfile();
-        dup2(fileno(file_), STDOUT_FILENO);
+        dup2(fileno(file_), fileno(stdout));
     }
     ~StdoutToFile()
     {
         std::fflush(stdout);
-        dup2(saved_, STDOUT_FILENO);
+        dup2(saved_, fileno(stdout));
         close(saved_);
         std::fclose(file_);
     }
     StdoutToFile(const StdoutToFile&) = delete;
     StdoutToFile& operator=(const StdoutToFile&) = delete;
 
+    // Reads from the start, then puts the offset, which standard output
+    // shares, back where the next write goes.
     std::string written() const
     {
+        const int fd = fileno(file_);
+        const auto end = lseek(fd, 0, SEEK_CUR);
+        lseek(fd, 0, SEEK_SET);
         std::string bytes;
         char buffer[4096];
-        off_t offset = 0;
-        ssize_t count = 0;
-        while ((count = pread(fileno(file_), buffer, sizeof buffer, offset)) > 0) {
+        for (auto count = read(fd, buffer, sizeof buffer); count > 0; count = read(fd, buffer, sizeof buffer)) {
             bytes.append(buffer, static_cast<std::size_t>(count));
-            offset += count;
         }
+        lseek(fd, end, SEEK_SET);
         return bytes;
     }
 

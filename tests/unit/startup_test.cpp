@@ -4,15 +4,44 @@
 // ---------------------------------------------------------------------------
 #include <GL/glut.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "test_support.h"
 
+#ifdef _WIN32
+#include <algorithm>
+#else
+#include <sys/wait.h>
+#endif
+
 namespace {
+
+#ifdef _WIN32
+// Windows' C runtime names them with an underscore; cmd.exe runs the line,
+// and _pclose gives the exit code itself.
+std::string probePath()
+{
+    std::string path = STARTUP_PROBE;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+FILE* startProbe(const std::string& arguments)
+{
+    // cmd.exe /c takes off the outermost quotes and keeps the ones inside.
+    return _popen(("\"\"" + probePath() + "\" " + arguments + "\"").c_str(), "r");
+}
+int exitStatusOf(FILE* pipe) { return _pclose(pipe); }
+#else
+std::string probePath() { return STARTUP_PROBE; }
+FILE* startProbe(const std::string& arguments) { return popen(("'" + probePath() + "' " + arguments).c_str(), "r"); }
+int exitStatusOf(FILE* pipe)
+{
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+#endif
 
 struct ProbeRun {
     std::vector<std::string> lines;
@@ -22,7 +51,7 @@ struct ProbeRun {
 ProbeRun runProbe(const std::string& arguments)
 {
     ProbeRun run;
-    FILE* pipe = popen((std::string(STARTUP_PROBE) + " " + arguments).c_str(), "r");
+    FILE* pipe = startProbe(arguments);
     if (pipe == nullptr) {
         return run;
     }
@@ -34,8 +63,7 @@ ProbeRun runProbe(const std::string& arguments)
         }
         run.lines.push_back(text);
     }
-    const int status = pclose(pipe);
-    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.exitStatus = exitStatusOf(pipe);
     return run;
 }
 
@@ -48,7 +76,7 @@ TEST(StartupTest, MakesTheStartupCallsInOrderAndNothingElse)
     const ProbeRun run = runProbe("foo --bar -x 12");
 
     const std::vector<std::string> expected = {
-        std::string("glutInit(\"") + STARTUP_PROBE + " foo --bar -x 12\", 5)",
+        "glutInit(\"" + probePath() + " foo --bar -x 12\", 5)",
         "glutInitDisplayMode(18)", // GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH
         "glutCreateWindow(\"GLUT Alap\")",
         "glutReshapeFunc(reshapeWindow)",
