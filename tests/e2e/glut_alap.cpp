@@ -75,10 +75,18 @@ const WorldProbe kStillProbes[] = {
     // the axis, is always there.
     {10.2, 1.5, kBlue, "blue blade at the shaft's right end"},
     {10.2, -1.5, kBlue, "blue blade at the shaft's right end"},
+    // The blade is 1 unit thick, from x 9.5 to 10.5; the shaft ends at 10.
+    // Probes for the only sight of a blade twice as thick.
+    {10.9, 1.5, kBlack, "background just right of the blade, 1 unit thick"},
+    {10.9, -1.5, kBlack, "background just right of the blade, 1 unit thick"},
     // The band is wider at the bottom: at 4 units up, 6.5 across is empty;
     // at 14 down, the same 6.5 across is still on the band (a red panel).
     {-6.5, 4, kBlack, "background beside the band's narrow top"},
     {-6.5, -14, kRed, "band's wide bottom"},
+    // Its narrow ring: radius 5 at height 5. Only these two see that ring
+    // a unit lower (the band then ends at 4) or a unit wider (radius 6).
+    {-1, 4.5, kRed, "band just below its narrow ring at height 5"},
+    {-5.55, 4.8, kBlack, "background just beyond the narrow ring's radius of 5"},
     {-24, 24, kBlack, "background, top left"},
     {24, -24, kBlack, "background, bottom right"},
     {24, 24, kBlack, "background, top right"},

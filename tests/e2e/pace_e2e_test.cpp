@@ -26,8 +26,19 @@ TEST_F(PaceTest, RotorTurnsFiveDegreesATickAboutItsShaft)
         {-8, 0, kTeal, "shaft on its axis"},
         {-8, 1.5, kBlack, "background just above the shaft"},
         {-8, -1.5, kBlack, "background just below the shaft"},
+        // A 1x1 shaft reaches 0.71 units from its axis at the most (on the
+        // diagonal); one twice as thick never reaches less than 1.
+        {-8, 0.95, kBlack, "background beside a shaft 1 unit thick"},
+        {-8, -0.95, kBlack, "background beside a shaft 1 unit thick"},
     };
     const WorldProbe endOn{10.2, 3, kBlack, "beside the blade's end"};
+    // The blade's corners, 10.31 units from the axis, pass 9.5 units up as
+    // it turns upright; nothing of it ever reaches 10.6. The one sight of a
+    // blade shorter (or longer) than 20 units.
+    const WorldProbe tipHeight{10.2, 9.5, kBlue, "the blade's tip, 9.5 units up"};
+    const WorldProbe beyondTheTip{10.2, 10.6, kBlack, "beyond the blade's reach, 10.6 units up"};
+    int tipFrames = 0;
+    std::string pastTheTip;
     std::vector<int> endOnFrames;
     int frame = 0;
     std::string offAxis;
@@ -42,9 +53,16 @@ TEST_F(PaceTest, RotorTurnsFiveDegreesATickAboutItsShaft)
         if (probe(image, view, endOn)) {
             endOnFrames.push_back(frame);
         }
+        tipFrames += probe(image, view, tipHeight) ? 1 : 0;
+        const ::testing::AssertionResult beyond = probe(image, view, beyondTheTip);
+        if (!beyond && pastTheTip.empty()) {
+            pastTheTip = "frame " + std::to_string(frame) + ": " + beyond.message();
+        }
         return endOnFrames.size() < 3;
     });
     EXPECT_EQ(offAxis, "") << "the shaft left its axis";
+    EXPECT_GT(tipFrames, 0) << "the blade never reached 9.5 units up in " << frame << " frames";
+    EXPECT_EQ(pastTheTip, "") << "the blade reached past its length";
     ASSERT_EQ(endOnFrames.size(), 3u) << "expected the blade end-on 3 times in " << frame << " frames";
     for (std::size_t i = 1; i < endOnFrames.size(); ++i) {
         EXPECT_EQ(endOnFrames[i] - endOnFrames[i - 1], 36)

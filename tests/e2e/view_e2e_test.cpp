@@ -34,9 +34,14 @@ std::ostream& operator<<(std::ostream& out, const Turn& turn) { return out << tu
 // Seen along its axis the band is a ring, 8 units at the most across, so
 // its flank at start is background then.
 const WorldProbe kBesideTheRing{-6, -12, kBlack, "background beside the band seen along its axis"};
+// Seen from above, a point's depth is its height in the model: the band's
+// wide ring lies 15 units behind the origin. The third probe looks at the
+// band 11.5 units behind it, which a box reaching only 10 units deep (not
+// 25) would cut away.
 const std::vector<WorldProbe> kFromAbove = {
     {-1, -6, kRed, "front panel left of the centre line, seen from above"},
     {1, -6, kGreen, "front panel right of the centre line, seen from above"},
+    {-1, -7.4, kRed, "front panel 12 units below the top, seen from above"},
     kBesideTheRing,
 };
 const std::vector<WorldProbe> kFromBelow = {
