@@ -211,6 +211,21 @@ std::optional<Placement> firstLetter(const Image& image, const View& view, doubl
     return found;
 }
 
+int textDifferences(const Image& a, const Image& b, const View& view)
+{
+    const auto yellow = [](const Rgb& c) { return support::near(c, kYellow, 40); };
+    int differences = 0;
+    for (const double baseline : {20.0, -20.0}) {
+        const TextBox box = textBox(view, baseline);
+        for (int y = box.top; y <= box.bottom; ++y) {
+            for (int x = box.left; x <= box.right; ++x) {
+                differences += yellow(a.at(x, y)) != yellow(b.at(x, y)) ? 1 : 0;
+            }
+        }
+    }
+    return differences;
+}
+
 support::TextPixels textLine(const Image& image, const View& view, double baselineWorldY)
 {
     const TextBox box = textBox(view, baselineWorldY);

@@ -102,6 +102,10 @@ void expectProportions(const Image& image, const View& view);
 // sweep of the turning rotor (whose angle differs from frame to frame).
 int differencesBesideTheRotor(const Image& a, const Image& b, const View& view);
 
+// Pixels of the two text lines' boxes that are text in one picture and not
+// in the other: the text moved, or says something else.
+int textDifferences(const Image& a, const Image& b, const View& view);
+
 // Where a text line's first letter is drawn: its leftmost column and its
 // baseline (its lowest row), in window pixels. Nothing if no yellow is there.
 struct Placement {

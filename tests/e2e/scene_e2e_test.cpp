@@ -70,6 +70,21 @@ INSTANTIATE_TEST_SUITE_P(Shapes, WindowShapeTest,
                                            Shape{"OddSize", {"-geometry", "333x201"}, 333, 201}),
                          [](const ::testing::TestParamInfo<Shape>& shape) { return std::string(shape.param.name); });
 
+using WindowTest = ProgramTest;
+
+// The window's pixel format: RGB colour, two colour buffers and a depth
+// buffer. A single-buffered window can flicker on a real screen, but on
+// Mesa's software renderer under Xvfb no picture the tests take differs
+// from a double-buffered one's: only the visual itself shows it.
+TEST_F(WindowTest, IsDoubleBufferedRgbWithADepthBuffer)
+{
+    E2E_SKIP_ON_WINDOWS("Wine draws GL into a drawable of its own, not into the X window's visual");
+    const support::GlxVisual visual = x->glxVisual(window);
+    EXPECT_TRUE(visual.rgba) << "RGBA colour (GLUT_RGB)";
+    EXPECT_TRUE(visual.doubleBuffered) << "two colour buffers (GLUT_DOUBLE)";
+    EXPECT_GT(visual.depthBits, 0) << "a depth buffer (GLUT_DEPTH)";
+}
+
 using TextTest = ProgramTest;
 
 // What each line says, letter by letter: its yellow pixels against the same

@@ -61,6 +61,11 @@ TEST_P(ViewTest, ArrowKeysTurnTheModel)
         pressed += (pressed.empty() ? "" : " and ") + std::to_string(p.count) + " x " + p.key;
     }
     expectShows(turn.probes, pressed);
+    // Whatever the view, the text stays where it was, to the pixel: it is
+    // drawn before the view's turns, so they never reach it. The one check
+    // that sees text drawn inside the turn (at start both look the same).
+    const Image turned = x->capture(window);
+    EXPECT_EQ(textDifferences(turned, firstFrame, view), 0) << "text pixels that moved after " << pressed;
     if (turn.backToStart) {
         const auto differences = [&](const Image& i) { return differencesBesideTheRotor(i, firstFrame, view); };
         const Image image = waitForImage([&](const Image& i) { return differences(i) == 0; });

@@ -4,6 +4,7 @@
 // ---------------------------------------------------------------------------
 #include "x11.h"
 
+#include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -249,6 +250,34 @@ std::vector<Image> XConnection::windowIcons(Window window)
         icons.push_back(icon);
     }
     return icons;
+}
+
+GlxVisual XConnection::glxVisual(Window window)
+{
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display_, window, &attributes) == 0) {
+        throw Failure("cannot read the attributes of window " + std::to_string(window));
+    }
+    XVisualInfo wanted{};
+    wanted.visualid = XVisualIDFromVisual(attributes.visual);
+    int count = 0;
+    XVisualInfo* info = XGetVisualInfo(display_, VisualIDMask, &wanted, &count);
+    if (info == nullptr || count == 0) {
+        throw Failure("X knows no visual " + std::to_string(wanted.visualid) + " of window " + std::to_string(window));
+    }
+    int useGl = 0;
+    int rgba = 0;
+    int doubleBuffer = 0;
+    int depth = 0;
+    const bool answered = glXGetConfig(display_, info, GLX_USE_GL, &useGl) == 0 &&
+                          glXGetConfig(display_, info, GLX_RGBA, &rgba) == 0 &&
+                          glXGetConfig(display_, info, GLX_DOUBLEBUFFER, &doubleBuffer) == 0 &&
+                          glXGetConfig(display_, info, GLX_DEPTH_SIZE, &depth) == 0;
+    XFree(info);
+    if (!answered || useGl == 0) {
+        throw Failure("window " + std::to_string(window) + " was not made with a GL visual");
+    }
+    return GlxVisual{rgba != 0, doubleBuffer != 0, depth};
 }
 
 void XConnection::resize(Window window, int width, int height)

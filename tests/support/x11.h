@@ -53,6 +53,14 @@ struct Size {
     int height;
 };
 
+// What GLX says of the visual a window was made with: the pixel format the
+// program asked its toolkit for.
+struct GlxVisual {
+    bool rgba;
+    bool doubleBuffered;
+    int depthBits;
+};
+
 class XConnection {
 public:
     // Connects to $DISPLAY; a server busy with a program that just started
@@ -80,6 +88,8 @@ public:
     // The icons a program gave its window for the desktop (_NET_WM_ICON),
     // fully transparent pixels as kNoPixel.
     std::vector<Image> windowIcons(Window window);
+    // The window's visual as GLX describes it; throws if it is no GL visual.
+    GlxVisual glxVisual(Window window);
 
     // ---- pixels and frames
     // What the window shows; where it hangs off the screen, kNoPixel.
