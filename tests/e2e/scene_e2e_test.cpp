@@ -78,7 +78,7 @@ using WindowTest = ProgramTest;
 // from a double-buffered one's: only the visual itself shows it.
 TEST_F(WindowTest, IsDoubleBufferedRgbWithADepthBuffer)
 {
-    E2E_SKIP_ON_WINDOWS("Wine draws GL into a drawable of its own, not into the X window's visual");
+    E2E_SKIP_ON_WINDOWS("the pixel format is chosen through WGL there, and Wine need not give the X window its visual");
     const support::GlxVisual visual = x->glxVisual(window);
     EXPECT_TRUE(visual.rgba) << "RGBA colour (GLUT_RGB)";
     EXPECT_TRUE(visual.doubleBuffered) << "two colour buffers (GLUT_DOUBLE)";
