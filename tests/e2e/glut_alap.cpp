@@ -99,6 +99,9 @@ struct TextBox {
     bool contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
 };
 
+// A text pixel: yellow, with room for the blend at a glyph's edge.
+bool isText(const Rgb& c) { return support::near(c, kYellow, 40); }
+
 TextBox textBox(const View& view, double baselineY)
 {
     const int baseline = view.py(baselineY);
@@ -130,7 +133,7 @@ void expectYellowOnlyInText(const Image& image, const View& view)
     int inside[2] = {0, 0};
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
-            if (!support::near(image.at(x, y), kYellow, 40)) {
+            if (!isText(image.at(x, y))) {
                 continue;
             }
             bool inBox = false;
@@ -186,7 +189,7 @@ std::optional<Placement> firstLetter(const Image& image, const View& view, doubl
 {
     const int x0 = view.px(-20);
     const int y0 = view.py(baselineWorldY);
-    const auto yellow = [&](int x, int y) { return support::near(image.at(x, y), kYellow, 40); };
+    const auto yellow = [&](int x, int y) { return isText(image.at(x, y)); };
     std::optional<Placement> found;
     for (int x = x0 - 6; x <= x0 + 12 && !found; ++x) {
         for (int y = y0 - 20; y <= y0 + 8; ++y) {
@@ -213,13 +216,12 @@ std::optional<Placement> firstLetter(const Image& image, const View& view, doubl
 
 int textDifferences(const Image& a, const Image& b, const View& view)
 {
-    const auto yellow = [](const Rgb& c) { return support::near(c, kYellow, 40); };
     int differences = 0;
     for (const double baseline : {20.0, -20.0}) {
         const TextBox box = textBox(view, baseline);
         for (int y = box.top; y <= box.bottom; ++y) {
             for (int x = box.left; x <= box.right; ++x) {
-                differences += yellow(a.at(x, y)) != yellow(b.at(x, y)) ? 1 : 0;
+                differences += isText(a.at(x, y)) != isText(b.at(x, y)) ? 1 : 0;
             }
         }
     }
@@ -229,8 +231,7 @@ int textDifferences(const Image& a, const Image& b, const View& view)
 support::TextPixels textLine(const Image& image, const View& view, double baselineWorldY)
 {
     const TextBox box = textBox(view, baselineWorldY);
-    return support::litPixels(image, box.left, box.top, box.right, box.bottom,
-                              [](const Rgb& c) { return support::near(c, kYellow, 40); });
+    return support::litPixels(image, box.left, box.top, box.right, box.bottom, isText);
 }
 
 } // namespace e2e
