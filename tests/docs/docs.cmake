@@ -18,6 +18,7 @@ glut_alap_glut_headers(glut_alap_core_listing)
 target_compile_options(glut_alap_core_listing PRIVATE -O0 -g)
 
 add_executable(frame_listing ${CMAKE_CURRENT_LIST_DIR}/frame_listing.cpp)
-target_link_libraries(frame_listing PRIVATE glut_alap_core_listing glut_alap_fake_gl ${CMAKE_DL_LIBS})
+target_link_libraries(frame_listing PRIVATE glut_alap_core_listing glut_alap_fake_gl glut_alap_test_support
+  ${CMAKE_DL_LIBS})
 glut_alap_glut_headers(frame_listing)
 glut_alap_warnings(frame_listing)

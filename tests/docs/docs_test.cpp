@@ -7,10 +7,6 @@
 // ---------------------------------------------------------------------------
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -19,6 +15,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "child.h"
 
 namespace {
 
@@ -314,20 +312,17 @@ std::vector<fs::path> exercisePatches()
     return patches;
 }
 
-int run(const std::string& command)
-{
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(DocsExercises, EveryPatchStillApplies)
 {
     const std::vector<fs::path> patches = exercisePatches();
     EXPECT_FALSE(patches.empty()) << "no exercise patch found: the check would pass on nothing";
     for (const fs::path& patch : patches) {
         // git apply reads the tree itself, not the index, and changes nothing with --check.
-        EXPECT_EQ(run("cd '" + kTop.string() + "' && git apply --check '" + patch.string() + "'"), 0)
-            << patch.filename() << " no longer applies to the source: make it again against today's code";
+        const support::Finished check =
+            support::runToEnd({"git", "-C", kTop.string(), "apply", "--check", patch.string()});
+        EXPECT_EQ(check.status, 0) << patch.filename()
+                                   << " no longer applies to the source: make it again against today's code\n"
+                                   << check.errors;
     }
 }
 
@@ -362,19 +357,9 @@ TEST(DocsExercises, TestsTheTextNamesAreAmongThoseThatFail)
 
 TEST(DocsListing, IsWhatTheProgramDoesToday)
 {
-    const std::string made = [] {
-        FILE* out = popen((std::string(FRAME_LISTING) + " '" + kTop.string() + "'").c_str(), "r");
-        std::string text;
-        char buffer[4096];
-        std::size_t count = 0;
-        while (out != nullptr && (count = std::fread(buffer, 1, sizeof buffer, out)) > 0) {
-            text.append(buffer, count);
-        }
-        if (out == nullptr || pclose(out) != 0) {
-            ADD_FAILURE() << FRAME_LISTING << " failed";
-        }
-        return text;
-    }();
+    const support::Finished listing = support::runToEnd({FRAME_LISTING, kTop.string()});
+    ASSERT_EQ(listing.status, 0) << FRAME_LISTING << " failed: " << listing.errors;
+    const std::string& made = listing.output;
     const std::vector<std::string> today = linesOf(made);
     const std::vector<std::string> committed = linesOf(readFile(kTop / "docs" / "learn" / "frame-listing.md"));
     for (std::size_t i = 0; i < std::max(today.size(), committed.size()); ++i) {

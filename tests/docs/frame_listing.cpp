@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/scene_state.h"
+#include "child.h"
 #include "fake_gl.h"
 #include "render/render.h"
 
@@ -37,8 +38,7 @@ struct Where {
 std::map<const void*, Where> whereEach(const std::vector<fake::Call>& calls, const std::string& sourceDir)
 {
     std::vector<const void*> callers;
-    std::ostringstream command;
-    command << "addr2line -C -f -e /proc/" << getpid() << "/exe";
+    std::vector<std::string> command = {"addr2line", "-C", "-f", "-e", "/proc/" + std::to_string(getpid()) + "/exe"};
     for (const fake::Call& call : calls) {
         Dl_info info{};
         if (dladdr(call.caller, &info) == 0) {
@@ -48,18 +48,20 @@ std::map<const void*, Where> whereEach(const std::vector<fake::Call>& calls, con
         const auto offset =
             reinterpret_cast<std::uintptr_t>(call.caller) - reinterpret_cast<std::uintptr_t>(info.dli_fbase) - 1;
         callers.push_back(call.caller);
-        command << " 0x" << std::hex << offset << std::dec;
+        std::ostringstream hex;
+        hex << "0x" << std::hex << offset;
+        command.push_back(hex.str());
     }
-    FILE* answer = popen(command.str().c_str(), "r");
-    if (answer == nullptr) {
-        throw std::runtime_error("cannot run addr2line");
+    const support::Finished answer = support::runToEnd(command);
+    if (answer.status != 0) {
+        throw std::runtime_error("addr2line failed: " + answer.errors);
     }
+    std::istringstream lines(answer.output);
     std::map<const void*, Where> where;
-    char function[512];
-    char line[1024];
+    std::string function;
+    std::string line;
     for (const void* caller : callers) {
-        if (std::fgets(function, sizeof function, answer) == nullptr ||
-            std::fgets(line, sizeof line, answer) == nullptr) {
+        if (!std::getline(lines, function) || !std::getline(lines, line)) {
             throw std::runtime_error("addr2line answered too little");
         }
         std::string name(function);
@@ -74,9 +76,6 @@ std::map<const void*, Where> whereEach(const std::vector<fake::Call>& calls, con
             throw std::runtime_error("a call from outside the program's source: " + place);
         }
         where[caller] = Where{name, place.substr(sourceDir.size() + 1)};
-    }
-    if (pclose(answer) != 0) {
-        throw std::runtime_error("addr2line failed");
     }
     return where;
 }

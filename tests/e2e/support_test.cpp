@@ -47,6 +47,22 @@ TEST(ChildTest, OutputThatEndsBeforeTheLineFailsWithTheExitStatus)
     EXPECT_TRUE(failsSaying([&] { child.readLine(5000); }, "ended with status 3"));
 }
 
+TEST(ChildTest, RunToEndGivesAllOutputStatusAndErrors)
+{
+    // More than a pipe holds on both streams at once: neither may block the other.
+    const support::Finished done =
+        support::runToEnd({"sh", "-c", "seq 20000; seq 20000 >&2; echo last; exit 4"}, 20000);
+    EXPECT_EQ(done.status, 4);
+    EXPECT_EQ(done.output.substr(0, 4), "1\n2\n");
+    EXPECT_EQ(done.output.substr(done.output.size() - 12), "\n20000\nlast\n");
+    EXPECT_EQ(done.errors.size(), done.output.size() - 5);
+}
+
+TEST(ChildTest, RunToEndOfAToolThatNeverEndsFails)
+{
+    EXPECT_TRUE(failsSaying([] { support::runToEnd({"sleep", "10"}, 300); }, "sleep had not closed its output after 300 ms"));
+}
+
 using HelperTest = ProgramTest;
 
 TEST_F(HelperTest, AKeyNameXDoesNotKnowFails)

@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "clock.h"
@@ -223,6 +225,54 @@ std::string Child::readFor(int timeoutMs)
     all += pending_;
     pending_.clear();
     return all;
+}
+
+std::string Child::readToEnd(int timeoutMs)
+{
+    if (outputFd_ < 0) {
+        throw Failure("cannot read " + name_ + "'s standard output: it is not a pipe open to the test");
+    }
+    const Deadline deadline(timeoutMs);
+    std::string all;
+    all.swap(pending_);
+    char buffer[4096];
+    for (;;) {
+        // Standard error is drained on the way, so that a child that writes
+        // much there never blocks on a full pipe while we wait for its output.
+        errors();
+        pollfd readable{outputFd_, POLLIN, 0};
+        if (poll(&readable, 1, std::min(deadline.msLeft(), 100)) < 0) {
+            throw Failure("cannot wait for " + name_ + "'s output: " + strerror(errno));
+        }
+        if ((readable.revents & (POLLIN | POLLHUP)) != 0) {
+            const ssize_t count = read(outputFd_, buffer, sizeof buffer);
+            if (count <= 0) {
+                closeOutput();
+                return all;
+            }
+            all.append(buffer, static_cast<std::size_t>(count));
+        } else if (deadline.passed()) {
+            throw Failure(name_ + " had not closed its output after " + std::to_string(timeoutMs) + " ms: " + describe());
+        }
+    }
+}
+
+Finished runToEnd(const std::vector<std::string>& command, int timeoutMs)
+{
+    ChildOptions options;
+    options.command = command;
+    Child child(options);
+    const Deadline deadline(timeoutMs);
+    Finished finished;
+    finished.output = child.readToEnd(timeoutMs);
+    const std::optional<int> status = child.waitForExit(std::max(deadline.msLeft(), 0));
+    if (!status) {
+        throw Failure(command.front() + " closed its output but did not end within " + std::to_string(timeoutMs) +
+                      " ms");
+    }
+    finished.status = *status;
+    finished.errors = child.errors();
+    return finished;
 }
 
 std::string Child::describe()

@@ -53,6 +53,9 @@ public:
     // Everything written to standard output within the timeout; throws, as
     // readLine() does, if the output ends before the time is up.
     std::string readFor(int timeoutMs);
+    // All of standard output, up to its end (the child closed it or ended);
+    // throws if it has not ended within the timeout.
+    std::string readToEnd(int timeoutMs);
     // Closes this end of the output pipe, as `| head -n 1` does once it has its line.
     void closeOutput();
     // What it wrote to standard error so far.
@@ -78,5 +81,17 @@ private:
     std::optional<int> status_;
     double peakRssMb_ = 0;
 };
+
+// What a command that runs to its end did: its exit status and both streams.
+struct Finished {
+    int status = -1;
+    std::string output;
+    std::string errors;
+};
+
+// Runs a command to its end (a tool: git, addr2line, apitrace) and gives
+// back what it did; throws if it cannot be started or does not end within
+// the timeout. A status other than 0 is for the caller to judge.
+Finished runToEnd(const std::vector<std::string>& command, int timeoutMs = 60000);
 
 } // namespace support
