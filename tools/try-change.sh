@@ -12,13 +12,21 @@
 # With --e2e-only, only the end-to-end tests run: what the real program on
 # the real Mesa and freeglut shows, with the unit tests set aside.
 #   tools/try-change.sh --e2e-only PATCH WORK_DIR [CTEST_REGEX]
+# With --exercise NAME, only the program and the exercises' checks are
+# built, and that exercise's check runs instead of the tests (its output in
+# WORK_DIR/exercise.log); the exit status is the check's: 0 done, 1 not yet.
+#   tools/try-change.sh --exercise NAME PATCH WORK_DIR
 set -euo pipefail
 labels='^(unit|e2e)$'
+exercise=
 if [ "${1:-}" = --e2e-only ]; then
     labels='^e2e$'
     shift
+elif [ "${1:-}" = --exercise ] && [ $# -ge 2 ]; then
+    exercise=$2
+    shift 2
 fi
-[ $# -ge 2 ] || { echo "usage: tools/try-change.sh [--e2e-only] PATCH WORK_DIR [CTEST_REGEX]" >&2; exit 2; }
+[ $# -ge 2 ] || { echo "usage: tools/try-change.sh [--e2e-only | --exercise NAME] PATCH WORK_DIR [CTEST_REGEX]" >&2; exit 2; }
 patch=$1
 work=$(realpath -m "$2")
 filter=${3:-}
@@ -53,8 +61,16 @@ if [ "$patch" != - ]; then
 fi
 
 cmake -S "$source" -B "$build" -DCMAKE_BUILD_TYPE=Release -DGLUT_ALAP_TESTS=ON -DGLUT_ALAP_QUICK_TESTS=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" >"$work/build.log" 2>&1 ||
+cmake --build "$build" -j "$(nproc)" ${exercise:+--target glut-alap exercise_checks} >"$work/build.log" 2>&1 ||
     { echo "try-change: the changed program does not build; see $work/build.log" >&2; exit 2; }
+
+if [ -n "$exercise" ]; then
+    status=0
+    XDG_CACHE_HOME=$work/cache "$top/tools/with-xvfb.sh" "$build/tests/exercise_checks" "$exercise" \
+        >"$work/exercise.log" 2>&1 || status=$?
+    tail -n 1 "$work/exercise.log"
+    exit "$status"
+fi
 
 log=$work/ctest.log
 status=0

@@ -48,12 +48,8 @@ void ProgramTest::SetUp()
     window = *found;
     const support::Size size = x->size(window);
     view = View{size.width, size.height};
-    // A frame has been drawn once the credit line's first letter shows: the
-    // text comes first in every frame and no view, shading or depth setting
-    // moves it, so a changed program that draws its model wrong still gets
-    // this far, and its tests say what is wrong with the picture.
     const auto drawn = [this](const Image& image) {
-        return image.width == view.width && image.height == view.height && firstLetter(image, view, 20).has_value();
+        return image.width == view.width && image.height == view.height && showsAFrame(image);
     };
     firstFrame = waitForImage(drawn, patienceMs);
     ASSERT_TRUE(drawn(firstFrame)) << "the window showed no frame: no credit line near world (-20,20)";
@@ -61,6 +57,12 @@ void ProgramTest::SetUp()
         x->movePointer(window, kPointerX, kPointerY);
     }
 }
+
+// A frame has been drawn once the credit line's first letter shows: the
+// text comes first in every frame and no view, shading or depth setting
+// moves it, so a changed program that draws its model wrong still gets this
+// far, and its tests say what is wrong with the picture.
+bool ProgramTest::showsAFrame(const Image& image) const { return firstLetter(image, view, 20).has_value(); }
 
 void ProgramTest::TearDown()
 {

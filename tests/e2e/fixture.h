@@ -51,6 +51,9 @@ protected:
     void TearDown() override;
     // What the test's program is started with; a fixture overrides it.
     virtual Launch launch() const { return {}; }
+    // Whether a picture of the window is a frame the program drew: by
+    // default, one whose credit line's first letter shows.
+    virtual bool showsAFrame(const Image& image) const;
 
 public:
     // Captures the window until `wanted` holds for the picture, or the

@@ -64,6 +64,9 @@ bool shows(const Image& image, const View& view, const std::vector<WorldProbe>& 
     return true;
 }
 
+// A text pixel: yellow, with room for the blend at a glyph's edge.
+bool isText(const Rgb& c) { return support::near(c, kYellow, 40); }
+
 namespace {
 
 // World positions that show the same colour whatever the rotor's angle.
@@ -98,9 +101,6 @@ struct TextBox {
     int left, top, right, bottom;
     bool contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
 };
-
-// A text pixel: yellow, with room for the blend at a glyph's edge.
-bool isText(const Rgb& c) { return support::near(c, kYellow, 40); }
 
 TextBox textBox(const View& view, double baselineY)
 {

@@ -74,6 +74,8 @@ const Rgb kYellow{255, 255, 0};
 const int kTolerance = 8;
 
 bool near(const Rgb& a, const Rgb& b);
+// A pixel of the text: yellow, with room for the blend at a glyph's edge.
+bool isText(const Rgb& c);
 
 // A colour expected at a point of the picture, in world units.
 struct WorldProbe {

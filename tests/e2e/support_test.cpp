@@ -60,7 +60,11 @@ TEST(ChildTest, RunToEndGivesAllOutputStatusAndErrors)
 
 TEST(ChildTest, RunToEndOfAToolThatNeverEndsFails)
 {
-    EXPECT_TRUE(failsSaying([] { support::runToEnd({"sleep", "10"}, 300); }, "sleep had not closed its output after 300 ms"));
+    EXPECT_TRUE(failsSaying(
+        [] {
+            support::runToEnd({"sleep", "10"}, 300);
+        },
+        "sleep had not closed its output after 300 ms"));
 }
 
 using HelperTest = ProgramTest;

@@ -110,6 +110,13 @@ void glOrtho(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdoubl
 {
     record(CALLER, "glOrtho", {l, r, b, t, n, f});
 }
+// Not called by the program itself, but by the exercises' solutions, whose
+// unit tests must still link.
+void glFrustum(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f)
+{
+    record(CALLER, "glFrustum", {l, r, b, t, n, f});
+}
+void glDepthMask(GLboolean flag) { record(CALLER, "glDepthMask", {double(flag)}); }
 void glClear(GLbitfield mask) { record(CALLER, "glClear", {double(mask)}); }
 void glColor3f(GLfloat r, GLfloat g, GLfloat b) { record(CALLER, "glColor3f", {r, g, b}); }
 void glRasterPos2f(GLfloat x, GLfloat y) { record(CALLER, "glRasterPos2f", {x, y}); }
@@ -142,6 +149,7 @@ void glutKeyboardFunc(void (*callback)(unsigned char, int, int))
 {
     record(CALLER, "glutKeyboardFunc", {}, address(callback));
 }
+void glutMouseFunc(void (*callback)(int, int, int, int)) { record(CALLER, "glutMouseFunc", {}, address(callback)); }
 void glutDisplayFunc(void (*callback)()) { record(CALLER, "glutDisplayFunc", {}, address(callback)); }
 void glutTimerFunc(unsigned int msecs, void (*callback)(int), int value)
 {

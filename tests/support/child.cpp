@@ -252,7 +252,8 @@ std::string Child::readToEnd(int timeoutMs)
             }
             all.append(buffer, static_cast<std::size_t>(count));
         } else if (deadline.passed()) {
-            throw Failure(name_ + " had not closed its output after " + std::to_string(timeoutMs) + " ms: " + describe());
+            throw Failure(name_ + " had not closed its output after " + std::to_string(timeoutMs) +
+                          " ms: " + describe());
         }
     }
 }

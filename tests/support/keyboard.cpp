@@ -49,6 +49,14 @@ void XConnection::movePointer(Window window, int x, int y)
     }
 }
 
+void XConnection::click(Window window, int x, int y, unsigned int button)
+{
+    movePointer(window, x, y);
+    XTestFakeButtonEvent(display_, button, True, CurrentTime);
+    XTestFakeButtonEvent(display_, button, False, CurrentTime);
+    throwOnXErrors("clicking button " + std::to_string(button) + " in window " + std::to_string(window));
+}
+
 unsigned char XConnection::keycodeFor(const std::string& keysymName)
 {
     const KeySym keysym = XStringToKeysym(keysymName.c_str());

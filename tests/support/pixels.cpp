@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <sstream>
 
+#include "child.h"
 #include "clock.h"
 #include "failure.h"
 #include "x11.h"
@@ -32,6 +34,30 @@ Rgb Image::at(int x, int y) const
         return kNoPixel;
     }
     return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+}
+
+Image readPicture(const std::string& path)
+{
+    // ImageMagick's own, by full path: a PATH entry may shadow it. Binary PPM
+    // is a header of four words and then the pixels, three bytes each.
+    const Finished converted = runToEnd({"/usr/bin/convert", path, "-depth", "8", "ppm:-"});
+    std::istringstream in(converted.output);
+    std::string magic;
+    Image image;
+    int maximum = 0;
+    in >> magic >> image.width >> image.height >> maximum;
+    in.get();
+    const auto start = static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0));
+    const std::size_t count = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+    if (converted.status != 0 || magic != "P6" || maximum != 255 || start == 0 ||
+        converted.output.size() < start + 3 * count) {
+        throw Failure("cannot read the picture " + path + ": " + converted.errors);
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(converted.output.data()) + start;
+    for (std::size_t i = 0; i < count; ++i) {
+        image.pixels.push_back(Rgb{bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]});
+    }
+    return image;
 }
 
 Image XConnection::capture(Window window)

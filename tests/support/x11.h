@@ -43,6 +43,10 @@ struct Image {
     Rgb at(int x, int y) const;
 };
 
+// A picture file (PNG or any other ImageMagick reads), as an Image. Throws
+// if it cannot be read.
+Image readPicture(const std::string& path);
+
 struct Point {
     int x;
     int y;
@@ -124,6 +128,9 @@ public:
     long long pressKey(const std::string& chord);
     // Each chord in order, the whole list `repeat` times, delayMs apart.
     void pressKeys(const std::vector<std::string>& chords, int repeat = 1, double delayMs = 10);
+    // Moves the pointer to (x, y) in the window, then presses and releases
+    // mouse button `button` there (X numbers them 1 left, 2 middle, 3 right).
+    void click(Window window, int x, int y, unsigned int button);
 
 private:
     int onEachFrame(Window window, int durationMs, const std::function<bool()>& frameShown);
