@@ -4,6 +4,7 @@
 # and, besides them:
 #   make check        the fast loop: the unit and native end-to-end tests only
 #   make pictures     make the docs' pictures, frame listing and exercise results again
+#   make exercise NAME=perspective   check an exercise you have written (docs/learn/exercises.md)
 #   make package      build a Debian package
 #   make windows      cross-build the Windows program and its zip (MinGW-w64)
 #   make bench        measure what a frame costs against a floor and glxgears
@@ -23,17 +24,18 @@ BUILD_PACKAGES    := cmake g++ make freeglut3-dev libgl-dev libgl1-mesa-dri
 HEADLESS_PACKAGES := xvfb xdotool imagemagick
 CHECK_PACKAGES    := $(BUILD_PACKAGES) libgtest-dev libx11-dev libxdamage-dev libxtst-dev xvfb
 PICTURE_PACKAGES  := $(CHECK_PACKAGES) apitrace imagemagick binutils git
+EXERCISE_PACKAGES := $(CHECK_PACKAGES) apitrace imagemagick
 TEST_PACKAGES     := $(BUILD_PACKAGES) libgtest-dev libx11-dev libxdamage-dev libxtst-dev xvfb xdotool imagemagick \
                      valgrind clang clang-tidy clang-format cppcheck binutils \
                      desktop-file-utils man-db file dpkg-dev lintian appstream \
                      openbox mutter xwayland dbus-daemon \
-                     g++-mingw-w64-x86-64-win32 wine wine64 icoutils git
+                     g++-mingw-w64-x86-64-win32 wine wine64 icoutils git apitrace
 PACKAGE_PACKAGES  := $(BUILD_PACKAGES) dpkg-dev
 # freeglut3-dev names the freeglut version to build for Windows; dpkg-dev unpacks its source.
 WINDOWS_PACKAGES  := cmake make freeglut3-dev dpkg-dev g++-mingw-w64-x86-64-win32
 BENCH_PACKAGES    := $(BUILD_PACKAGES) libx11-dev libxtst-dev libxdamage-dev xvfb mesa-utils gnuplot-nox
 
-.PHONY: all build run check test pictures package windows bench clean
+.PHONY: all build run check test pictures exercise package windows bench clean
 
 all: build
 
@@ -64,7 +66,7 @@ endif
 ifeq ($(SYSTEM),Darwin)
 # Everything below needs Linux: an X server for the tests and pictures,
 # Debian's tools for the package and the Windows build.
-check test pictures package windows bench:
+check test pictures exercise package windows bench:
 	@echo "make $@ runs on Linux only (it needs an X server and Debian's packages)." >&2
 	@echo "On macOS, 'make run' builds and starts the program." >&2
 	@exit 1
@@ -94,6 +96,16 @@ pictures:
 	@tools/ensure-packages.sh $(PICTURE_PACKAGES)
 	@$(MAKE) --no-print-directory build WITH_TESTS=quick
 	tools/make-pictures.sh $(BUILD_DIR)
+
+# One exercise's check against the program as this tree builds it: only the
+# program and the checks are built, so that a change the unit tests' fake
+# does not know still gets checked. Exit 0: done; 1: not yet.
+exercise:
+	@test -n "$(NAME)" || { echo "Say which exercise: make exercise NAME=<name> (docs/learn/exercises.md)" >&2; exit 2; }
+	@tools/ensure-packages.sh $(EXERCISE_PACKAGES)
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DGLUT_ALAP_TESTS=ON -DGLUT_ALAP_QUICK_TESTS=ON
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target glut-alap exercise_checks
+	XDG_CACHE_HOME=$(abspath $(BUILD_DIR))/cache tools/with-xvfb.sh $(BUILD_DIR)/tests/exercise_checks $(NAME)
 
 # A Debian package in $(BUILD_DIR)/package/.
 package:

@@ -6,6 +6,9 @@
 #                                    traces, some of them half-built
 #   docs/learn/exercises/NAME.png    each exercise's patch applied to a scratch copy,
 #   docs/learn/exercises/NAME.md     built, photographed, and its tests run
+#   docs/learn/exercises/solutions/checks.md   each check of the exercises a learner
+#                                    writes, run on the program as it is and on
+#                                    each solution kept with it
 #   docs/glut-alap.gif (the README's), data/glut-alap.png and data/glut-alap.ico (the icon)
 # A trace is taken while tests/docs/drive plays the keys; each picture is a
 # frame picked from it by the angles it was drawn with (so the same picture
@@ -69,12 +72,12 @@ trace() {
 }
 
 # frame NAME VIEW_X VIEW_Y ROTOR: the last frame drawn with these angles,
-# the rotor's taken modulo 360 (so: after the keys), never the first frame,
+# the rotor's taken modulo 360 (so: after the keys; "any" for any angle), never the first frame,
 # whose replay is not to be trusted.
 frame() {
     local found
     found=$(awk -v vx="$2" -v vy="$3" -v r="$4" \
-        'NR > 1 && $7 == vx && $8 == vy && $9 != "-" && $9 % 360 == r { found = $0 } END { print found }' \
+        'NR > 1 && $7 == vx && $8 == vy && $9 != "-" && (r == "any" || $9 % 360 == r) { found = $0 } END { print found }' \
         "$work/$1.frames")
     [ -n "$found" ] || { echo "make-pictures: $1 has no frame with view $2,$3 and rotor $4" >&2; exit 1; }
     echo "$found"
@@ -149,32 +152,129 @@ echo "make-pictures: docs/glut-alap.gif, data/glut-alap.png, data/glut-alap.ico"
 #   Exercise: Smooth shading
 #   Picture-keys: Right*8 Down*6      (none: the start view)
 #   Picture-view: 30 40               (the view angles those keys give)
+#   Picture-before: 30 40             (also the frame with these angles, shown
+#                                      on the left: the view before a key)
+#   Picture: none                     (the screen shows nothing new: no picture,
+#                                      but what does differ, below)
+# The depth of the model-view stack at each draw of a frame, from a frame
+# listing: "band 3, shaft 4, blade 3".
+draw_depths() {
+    awk -F ' [|] ' '/^## drawScene/ { on = 1 } on && $3 == "`glEnd()`" { printf "band %s", $2 }
+        on && $3 == "`glutSolidCube(1)`" { printf ", %s %s", (++cube == 1 ? "shaft" : "blade"), $2 } END { print "" }' "$1"
+}
+# The first lines of each failing test's message, from a ctest log.
+failure_messages() {
+    awk '/: Failure$/ { n = 6; print "- - -"; next } n > 0 && !/^\[/ { print; n-- } /^\[/ { n = 0 }' "$1" | sed 1d
+}
+today_depths=$(draw_depths "$top/docs/learn/frame-listing.md")
 for patch in "$exercises"/*.patch; do
     name=$(basename "$patch" .patch)
     title=$(sed -n 's/^Exercise: //p' "$patch")
     keys=$(sed -n 's/^Picture-keys: //p' "$patch")
     view=$(sed -n 's/^Picture-view: //p' "$patch")
+    before=$(sed -n 's/^Picture-before: //p' "$patch")
+    picture=$(sed -n 's/^Picture: //p' "$patch")
     echo "make-pictures: exercise $name: building and testing it changed"
     "$top/tools/try-change.sh" "$patch" "$work/exercise" >/dev/null
-    trace "exercise-$name" "$work/exercise/build/glut-alap" "$keys" 4000
-    shot "exercise-$name" ${view:-0 0} 30 "$exercises/$name.png"
+    rm -f "$exercises/$name.png"
+    if [ "$picture" != none ]; then
+        trace "exercise-$name" "$work/exercise/build/glut-alap" "$keys" 4000
+        shot "exercise-$name" ${view:-0 0} 30 "$work/after.png"
+        if [ -n "$before" ]; then
+            shot "exercise-$name" $before any "$work/before.png"
+            "$convert" "$work/before.png" "$work/after.png" -bordercolor white -border 4 +append -strip \
+                -define png:exclude-chunks=date,time "$exercises/$name.png"
+        else
+            cp "$work/after.png" "$exercises/$name.png"
+        fi
+    fi
+    "$work/exercise/build/tests/frame_listing" "$work/exercise/source" >"$work/exercise-listing.md"
+    depths=$(draw_depths "$work/exercise-listing.md")
     {
         echo "<!-- Made by tools/make-pictures.sh (make pictures) from $name.patch; do not edit by hand. -->"
         echo "# $title: what the changed program does"
         echo
-        echo "![The program with $name.patch applied$([ -n "$keys" ] && echo ", after the keys $keys")]($name.png)"
+        if [ "$picture" = none ]; then
+            echo "The picture is the same as ever, so none is shown here; what differs is below."
+        elif [ -n "$before" ]; then
+            echo "![The program with $name.patch applied: on the left the view after the keys before the last, on the right after $keys]($name.png)"
+        else
+            echo "![The program with $name.patch applied$([ -n "$keys" ] && echo ", after the keys $keys")]($name.png)"
+        fi
         echo
         echo "The change: [$name.patch]($name.patch). Back to [the exercises](../exercises.md)."
         echo
+        if [ "$depths" != "$today_depths" ]; then
+            echo "The depth of the model-view stack at each draw of a frame ([the frame listing](../frame-listing.md)):"
+            echo "$today_depths as the program is; $depths with the change."
+            echo
+        fi
         total=$(grep -o 'out of [0-9]*' "$work/exercise/ctest.log" | grep -o '[0-9]*')
         failed=$(grep -c . "$work/exercise/failed.txt" || true)
         if [ "$failed" -gt 0 ]; then
             echo "With the change, $failed of the $total tests of \`make check\` $([ "$failed" -eq 1 ] && echo fails || echo fail):"
             echo
             sed 's/^/- `/; s/$/`/' "$work/exercise/failed.txt"
+            if [ "$picture" = none ]; then
+                echo
+                echo "What they say (the first lines of each failure):"
+                echo
+                echo '```'
+                failure_messages "$work/exercise/ctest.log"
+                echo '```'
+            fi
         else
             echo "With the change, all $total tests of \`make check\` still pass."
         fi
     } >"$exercises/$name.md"
 done
 echo "make-pictures: docs/learn/exercises/"
+
+# ---- the exercises a learner writes -----------------------------------------------
+# Each check must say "not yet" to the program as it is, and "done" to each
+# solution kept with it (NAME.patch and NAME.another-way.patch); what it saw
+# each time goes on one page. A check that says otherwise stops the script.
+solutions=$exercises/solutions
+# check NAME PATCH|- EXPECTED_STATUS: the check's report, as a Markdown block.
+check() {
+    local name=$1 patch=$2 expected=$3 status=0
+    "$top/tools/try-change.sh" --exercise "$name" "$patch" "$work/write-$name" >/dev/null || status=$?
+    if [ "$status" -ne "$expected" ]; then
+        cat "$work/write-$name/exercise.log" >&2
+        echo "make-pictures: the check of $name said $status to $patch, not $expected" >&2
+        exit 1
+    fi
+    echo '```'
+    awk '/^\[(done|not yet)\] looked for:/ { on = 1; print; next } on && /^       / { print; next } { on = 0 }' \
+        "$work/write-$name/exercise.log"
+    tail -n 1 "$work/write-$name/exercise.log"
+    echo '```'
+}
+{
+    echo "<!-- Made by tools/make-pictures.sh (make pictures); do not edit by hand. -->"
+    echo "# What the exercises' checks say"
+    echo
+    echo "Each check of [the exercises you write](../../exercises.md#exercises-you-write), run three times:"
+    echo "on the program as it is, on the solution, and on another solution written differently. Any"
+    echo "change that does what the exercise asks passes, however it is written."
+    for patch in "$solutions"/*.patch; do
+        name=$(basename "$patch" .patch)
+        case $name in *.another-way) continue ;; esac
+        echo "make-pictures: exercise $name: its check, three times" >&2
+        echo
+        echo "## $name"
+        echo
+        echo "On the program as it is:"
+        echo
+        check "$name" - 1
+        echo
+        echo "With [$name.patch]($name.patch):"
+        echo
+        check "$name" "$patch" 0
+        echo
+        echo "With [$name.another-way.patch]($name.another-way.patch):"
+        echo
+        check "$name" "$solutions/$name.another-way.patch" 0
+    done
+} >"$solutions/checks.md"
+echo "make-pictures: docs/learn/exercises/solutions/checks.md"

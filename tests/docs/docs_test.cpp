@@ -304,7 +304,8 @@ TEST(DocsCode, EveryNamedFileAndCallIsThere)
 std::vector<fs::path> exercisePatches()
 {
     std::vector<fs::path> patches;
-    for (const auto& entry : fs::directory_iterator(kTop / "docs" / "learn" / "exercises")) {
+    // The exercises' own patches, and the solutions of those a learner writes.
+    for (const auto& entry : fs::recursive_directory_iterator(kTop / "docs" / "learn" / "exercises")) {
         if (entry.path().extension() == ".patch") {
             patches.push_back(entry.path());
         }

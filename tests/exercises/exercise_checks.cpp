@@ -23,12 +23,24 @@
 namespace e2e {
 namespace {
 
-// Says what a check looked for and what it saw, and fails it unless `done`.
+// Lines after the first indented, so that a message reads as one block.
+std::string indented(const std::string& text)
+{
+    std::string out;
+    for (const char c : text.substr(0, text.find_last_not_of('\n') + 1)) {
+        out += c == '\n' ? std::string("\n        ") : std::string(1, c);
+    }
+    return out;
+}
+
+// Says what a check looked for and what it saw, and fails it unless `done`:
+//   [done] looked for: ...
+//          saw: ...
 void judge(bool done, const std::string& lookedFor, const std::string& saw)
 {
-    const std::string said = "looked for: " + lookedFor + "\n  saw: " + saw;
+    const std::string said = "looked for: " + indented(lookedFor) + "\n       saw: " + indented(saw);
     if (done) {
-        std::cout << "  [done] " << said << "\n";
+        std::cout << "[done] " << said << "\n";
     } else {
         ADD_FAILURE() << "[not yet] " << said;
     }

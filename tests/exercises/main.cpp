@@ -10,19 +10,28 @@
 // ---------------------------------------------------------------------------
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <iostream>
 #include <string>
 
 namespace {
 
-const char* const kExercises[][2] = {
-    {"perspective", "Perspective"},
-    {"triangle-strip", "TriangleStrip"},
-    {"clear-colour-only", "ClearColourOnly"},
-    {"reshape-without-identity", "ReshapeWithoutIdentity"},
-    {"text-outside-the-box", "TextOutsideTheBox"},
-    {"mouse-report", "MouseReport"},
-};
+// "triangle-strip" is checked by the test suites whose names start with
+// "TriangleStrip".
+std::string suiteOf(const std::string& name)
+{
+    std::string suite;
+    bool upper = true;
+    for (const char c : name) {
+        if (c == '-') {
+            upper = true;
+        } else {
+            suite += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+            upper = false;
+        }
+    }
+    return suite;
+}
 
 // Counts the checks that could not be made: skipped, or failed by an
 // exception rather than by what they saw.
@@ -45,19 +54,13 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     const std::string name = argc >= 2 ? argv[1] : "";
     const bool expectNotYet = argc == 3 && std::string(argv[2]) == "--expect-not-yet";
-    const char* suite = nullptr;
-    for (const auto& exercise : kExercises) {
-        suite = name == exercise[0] ? exercise[1] : suite;
-    }
-    if (suite == nullptr || argc > 3 || (argc == 3 && !expectNotYet)) {
-        std::cerr << "usage: exercise_checks NAME [--expect-not-yet]; NAME is one of:";
-        for (const auto& exercise : kExercises) {
-            std::cerr << " " << exercise[0];
-        }
-        std::cerr << "\n";
+    const std::string names = EXERCISES;
+    const bool known = !name.empty() && (" " + names + " ").find(" " + name + " ") != std::string::npos;
+    if (!known || argc > 3 || (argc == 3 && !expectNotYet)) {
+        std::cerr << "usage: exercise_checks NAME [--expect-not-yet]; NAME is one of: " << names << "\n";
         return 2;
     }
-    ::testing::GTEST_FLAG(filter) = std::string(suite) + "*.*";
+    ::testing::GTEST_FLAG(filter) = suiteOf(name) + "*.*";
     auto* trouble = new Trouble;
     ::testing::UnitTest::GetInstance()->listeners().Append(trouble);
     const bool passed = RUN_ALL_TESTS() == 0;
