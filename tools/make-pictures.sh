@@ -3,7 +3,10 @@
 # virtual display of its own. Nothing here is drawn by hand:
 #   docs/learn/frame-listing.md     one frame, call by call (tests/docs/frame_listing)
 #   docs/learn/pictures/*.png        frames of the real program, replayed from apitrace
-#                                    traces, some of them half-built
+#                                    traces, some of them half-built; and what the window
+#                                    never shows, drawn by the program's own projection and
+#                                    frame (tests/docs/scene_pictures)
+#   docs/learn/vertex-route.md      one vertex from its numbers to its pixel (the same)
 #   docs/learn/exercises/NAME.png    each exercise's patch applied to a scratch copy,
 #   docs/learn/exercises/NAME.md     built, photographed, and its tests run
 #   docs/learn/exercises/solutions/checks.md   each check of the exercises a learner
@@ -106,6 +109,15 @@ program=$build/glut-alap
 # ---- the listing ------------------------------------------------------------
 "$build/tests/frame_listing" "$top" >"$top/docs/learn/frame-listing.md"
 echo "make-pictures: docs/learn/frame-listing.md"
+
+# ---- what the window never shows ----------------------------------------------
+rm -rf "$work/scene" && mkdir "$work/scene"
+"$build/tests/scene_pictures" "$work/scene"
+for drawn in "$work/scene"/*.ppm; do
+    "$convert" "$drawn" -strip -define png:exclude-chunks=date,time "$pictures/$(basename "$drawn" .ppm).png"
+done
+"$build/tests/scene_pictures" --route >"$top/docs/learn/vertex-route.md"
+echo "make-pictures: docs/learn/vertex-route.md and the pictures from outside the window"
 
 # ---- the frame as it is built, and the window's shapes ----------------------
 trace square "$program" "" 4000

@@ -22,3 +22,14 @@ target_link_libraries(frame_listing PRIVATE glut_alap_core_listing glut_alap_fak
   ${CMAKE_DL_LIBS})
 glut_alap_glut_headers(frame_listing)
 glut_alap_warnings(frame_listing)
+
+# Pictures of what the window never shows, drawn by the program's own
+# projection and frame with the real GL; its calls pass through wrappers
+# (the linker's --wrap) that note what a frame sends.
+add_executable(scene_pictures ${CMAKE_CURRENT_LIST_DIR}/scene_pictures.cpp)
+target_link_libraries(scene_pictures PRIVATE glut_alap_core OpenGL::GL GLUT::GLUT)
+target_link_options(scene_pictures PRIVATE
+  "LINKER:--wrap=glClear,--wrap=glBegin,--wrap=glEnd,--wrap=glVertex3f,--wrap=glRasterPos2f"
+  "LINKER:--wrap=glutBitmapCharacter,--wrap=glutSolidCube,--wrap=glutSwapBuffers")
+glut_alap_glut_headers(scene_pictures)
+glut_alap_warnings(scene_pictures)

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "child.h"
+#include "x11.h"
 
 namespace {
 
@@ -356,20 +357,34 @@ TEST(DocsExercises, TestsTheTextNamesAreAmongThoseThatFail)
     EXPECT_GT(named, 0) << "no test named in exercises.md: the check would pass on nothing";
 }
 
-TEST(DocsListing, IsWhatTheProgramDoesToday)
+// A page the docs tools make must be what they make today, line for line.
+void expectMadeToday(const std::vector<std::string>& tool, const std::string& page, const std::string& alone)
 {
-    const support::Finished listing = support::runToEnd({FRAME_LISTING, kTop.string()});
-    ASSERT_EQ(listing.status, 0) << FRAME_LISTING << " failed: " << listing.errors;
-    const std::string& made = listing.output;
-    const std::vector<std::string> today = linesOf(made);
-    const std::vector<std::string> committed = linesOf(readFile(kTop / "docs" / "learn" / "frame-listing.md"));
+    const support::Finished made = support::runToEnd(tool);
+    ASSERT_EQ(made.status, 0) << tool.front() << " failed: " << made.errors;
+    const std::vector<std::string> today = linesOf(made.output);
+    const std::vector<std::string> committed = linesOf(readFile(kTop / page));
     for (std::size_t i = 0; i < std::max(today.size(), committed.size()); ++i) {
         const std::string now = i < today.size() ? today[i] : "(no line)";
         const std::string then = i < committed.size() ? committed[i] : "(no line)";
-        ASSERT_EQ(then, now) << "docs/learn/frame-listing.md:" << i + 1
+        ASSERT_EQ(then, now) << page << ":" << i + 1
                              << " differs from what the program does today: make pictures makes it again, or"
-                                " alone: build/tests/frame_listing . > docs/learn/frame-listing.md";
+                                " alone: "
+                             << alone;
     }
+}
+
+TEST(DocsListing, IsWhatTheProgramDoesToday)
+{
+    expectMadeToday({FRAME_LISTING, kTop.string()}, "docs/learn/frame-listing.md",
+                    "build/tests/frame_listing . > docs/learn/frame-listing.md");
+}
+
+// The numbers come from the real GL, so this one needs the X server.
+TEST(DocsVertexRoute, IsWhatTheProgramDoesToday)
+{
+    expectMadeToday({SCENE_PICTURES, "--route"}, "docs/learn/vertex-route.md",
+                    "build/tests/scene_pictures --route > docs/learn/vertex-route.md");
 }
 
 // ---- the CI workflow and the pages whose commands it runs ---------------------
@@ -492,6 +507,36 @@ TEST(DocsPictures, AreSmall)
         }
     }
     EXPECT_GT(pictures, 0) << "no picture found: the check would pass on nothing";
+}
+
+// The pictures of what the window never shows, drawn again now by the
+// program's own projection and frame: each must be the committed one, pixel
+// for pixel.
+TEST(DocsPictures, WhatTheWindowNeverShowsIsDrawnToday)
+{
+    const fs::path work = fs::path(DOCS_WORK_DIR) / "scene-pictures";
+    fs::create_directories(work);
+    const support::Finished drawn = support::runToEnd({SCENE_PICTURES, work.string()});
+    ASSERT_EQ(drawn.status, 0) << SCENE_PICTURES << " failed: " << drawn.errors;
+    int pictures = 0;
+    for (const auto& entry : fs::directory_iterator(work)) {
+        if (entry.path().extension() != ".ppm") {
+            continue;
+        }
+        ++pictures;
+        const fs::path committed = kTop / "docs" / "learn" / "pictures" / entry.path().stem().concat(".png");
+        const support::Image today = support::readPicture(entry.path().string());
+        const support::Image then = support::readPicture(committed.string());
+        ASSERT_EQ(then.width, today.width) << committed;
+        ASSERT_EQ(then.height, today.height) << committed;
+        int differences = 0;
+        for (std::size_t i = 0; i < today.pixels.size(); ++i) {
+            differences += support::near(today.pixels[i], then.pixels[i], 0) ? 0 : 1;
+        }
+        EXPECT_EQ(differences, 0) << fs::relative(committed, kTop)
+                                  << ": pixels that differ from what the program draws today; make pictures";
+    }
+    EXPECT_GT(pictures, 0) << "scene_pictures drew nothing: the check would pass on nothing";
 }
 
 } // namespace

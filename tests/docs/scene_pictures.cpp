@@ -1,0 +1,551 @@
+// ---------------------------------------------------------------------------
+// Pictures of what the program's window never shows, drawn by the program's
+// own code (its projection and its frame) with the real GL, into the back
+// buffer of a window that is never shown:
+//   scene_pictures DIR      DIR/outside-square.ppm, outside-wide.ppm  the scene from
+//                           outside, in the box glOrtho keeps; band-vertices.ppm the
+//                           band's vertices in the order they are sent; depth-test.ppm
+//                           a turned view with and without the depth test;
+//                           rotor-face-on.ppm the blade seen face-on
+//   scene_pictures --route  docs/learn/vertex-route.md on standard output: one corner
+//                           of the blade followed from its numbers to its pixel
+//
+// The program's calls pass through wrappers on the way to GL (the linker's
+// --wrap: a link seam like the unit tests' fake, but one that still draws),
+// which note what the frame sends: the band's vertices, the matrix each
+// cube is drawn with, the text's raster positions. The wrappers can also
+// hold a call back: the frame's clear, its swap, its text.
+// ---------------------------------------------------------------------------
+#include <GL/freeglut.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/scene_state.h"
+#include "render/render.h"
+
+using Matrix = std::array<double, 16>; // column by column, as GL keeps it
+using Vec4 = std::array<double, 4>;
+
+// ---- what the frame sends ---------------------------------------------------
+
+namespace seen {
+bool holdClear = false; // the frame's glClear, held back
+bool holdText = false;  // its bitmaps, held back (their raster positions still noted)
+struct Text {
+    Vec4 at; // world position, z = 0
+    std::string characters;
+};
+std::vector<Text> texts;
+std::vector<Vec4> bandVertices; // in the band's own coordinates, in the order sent
+Matrix bandMatrix{};            // the model-view matrix the band is drawn with
+std::vector<Matrix> cubeMatrices;
+bool inBand = false;
+} // namespace seen
+
+Matrix current(GLenum which)
+{
+    Matrix m{};
+    glGetDoublev(which, m.data());
+    return m;
+}
+
+extern "C" {
+void __real_glClear(GLbitfield mask);
+void __real_glBegin(GLenum mode);
+void __real_glEnd();
+void __real_glVertex3f(GLfloat x, GLfloat y, GLfloat z);
+void __real_glRasterPos2f(GLfloat x, GLfloat y);
+void __real_glutBitmapCharacter(void* font, int character);
+void __real_glutSolidCube(GLdouble size);
+
+void __wrap_glClear(GLbitfield mask)
+{
+    if (!seen::holdClear) {
+        __real_glClear(mask);
+    }
+}
+void __wrap_glBegin(GLenum mode)
+{
+    seen::inBand = mode == GL_QUAD_STRIP;
+    if (seen::inBand) {
+        seen::bandVertices.clear();
+        seen::bandMatrix = current(GL_MODELVIEW_MATRIX); // not allowed once inside glBegin
+    }
+    __real_glBegin(mode);
+}
+void __wrap_glEnd()
+{
+    seen::inBand = false;
+    __real_glEnd();
+}
+void __wrap_glVertex3f(GLfloat x, GLfloat y, GLfloat z)
+{
+    if (seen::inBand) {
+        seen::bandVertices.push_back(Vec4{x, y, z, 1});
+    }
+    __real_glVertex3f(x, y, z);
+}
+void __wrap_glRasterPos2f(GLfloat x, GLfloat y)
+{
+    seen::texts.push_back(seen::Text{Vec4{x, y, 0, 1}, ""});
+    __real_glRasterPos2f(x, y);
+}
+void __wrap_glutBitmapCharacter(void* font, int character)
+{
+    seen::texts.back().characters += static_cast<char>(character);
+    if (!seen::holdText) {
+        __real_glutBitmapCharacter(font, character);
+    }
+}
+void __wrap_glutSolidCube(GLdouble size)
+{
+    seen::cubeMatrices.push_back(current(GL_MODELVIEW_MATRIX));
+    __real_glutSolidCube(size);
+}
+// The swap would show the window; the pictures are read from the back buffer.
+void __wrap_glutSwapBuffers() {}
+}
+
+namespace {
+
+// ---- small matrix arithmetic ------------------------------------------------
+
+Vec4 times(const Matrix& m, const Vec4& v)
+{
+    Vec4 out{};
+    for (int row = 0; row < 4; ++row) {
+        for (int k = 0; k < 4; ++k) {
+            out[row] += m[k * 4 + row] * v[k];
+        }
+    }
+    return out;
+}
+
+Matrix inverse(Matrix m)
+{
+    Matrix out{};
+    for (int i = 0; i < 4; ++i) {
+        out[i * 4 + i] = 1;
+    }
+    const auto at = [](Matrix& a, int row, int column) -> double& { return a[column * 4 + row]; };
+    for (int column = 0; column < 4; ++column) {
+        int pivot = column;
+        for (int row = column + 1; row < 4; ++row) {
+            pivot = std::abs(at(m, row, column)) > std::abs(at(m, pivot, column)) ? row : pivot;
+        }
+        for (int k = 0; k < 4; ++k) {
+            std::swap(at(m, column, k), at(m, pivot, k));
+            std::swap(at(out, column, k), at(out, pivot, k));
+        }
+        const double divisor = at(m, column, column);
+        for (int k = 0; k < 4; ++k) {
+            at(m, column, k) /= divisor;
+            at(out, column, k) /= divisor;
+        }
+        for (int row = 0; row < 4; ++row) {
+            const double factor = row == column ? 0 : at(m, row, column);
+            for (int k = 0; k < 4; ++k) {
+                at(m, row, k) -= factor * at(m, column, k);
+                at(out, row, k) -= factor * at(out, column, k);
+            }
+        }
+    }
+    return out;
+}
+
+// ---- drawing helpers --------------------------------------------------------
+
+void label(const Vec4& at, const std::string& text, void* font = GLUT_BITMAP_HELVETICA_12)
+{
+    glRasterPos3d(at[0], at[1], at[2]);
+    glutBitmapString(font, reinterpret_cast<const unsigned char*>(text.c_str()));
+}
+
+void line(const Vec4& a, const Vec4& b)
+{
+    glBegin(GL_LINES);
+    glVertex3d(a[0], a[1], a[2]);
+    glVertex3d(b[0], b[1], b[2]);
+    glEnd();
+}
+
+// The frame as the program draws it, into a viewport of this size whose
+// bottom left corner is at (x, 0): its own reshape handler, then its own
+// display handler, with the scene at these angles.
+void programFrame(int x, int width, int height, float viewX, float viewY, float rotor)
+{
+    scene.viewAngleX = viewX;
+    scene.viewAngleY = viewY;
+    scene.rotorAngle = rotor;
+    reshapeWindow(width, height);
+    glViewport(x, 0, width, height);
+    // glClear ignores the viewport; the scissor box keeps it inside.
+    glScissor(x, 0, width, height);
+    glEnable(GL_SCISSOR_TEST);
+    seen::texts.clear();
+    seen::cubeMatrices.clear();
+    drawScene();
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void writePicture(const std::string& path, int width, int height)
+{
+    glFinish();
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << width << " " << height << "\n255\n";
+    for (int row = height - 1; row >= 0; --row) { // GL's rows count from the bottom
+        out.write(reinterpret_cast<const char*>(&pixels[static_cast<std::size_t>(row) * width * 3]), width * 3);
+    }
+    if (!out) {
+        throw std::runtime_error("cannot write " + path);
+    }
+}
+
+void startPicture(int width, int height, float grey)
+{
+    glViewport(0, 0, width, height);
+    glClearColor(grey, grey, grey * 1.2f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClearColor(0, 0, 0, 1);
+}
+
+// ---- the scene from outside, in its box -------------------------------------
+
+// The box the program's glOrtho keeps for a window of this size, the model
+// inside it, and the eye's plane, seen by a camera of our own from above
+// and to the right.
+void outside(const std::string& path, int windowWidth, int windowHeight)
+{
+    const int width = 640;
+    const int height = 400;
+    startPicture(width, height, 0.13f);
+
+    // The program's projection for that window, read back from GL.
+    reshapeWindow(windowWidth, windowHeight);
+    const Matrix box = inverse(current(GL_PROJECTION_MATRIX));
+
+    // Our camera: a perspective view from 220 units away, turned 35 degrees
+    // round and 22 down.
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-0.25 * width / height, 0.25 * width / height, -0.25, 0.25, 1, 1000);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslated(0, 2, -220);
+    glRotated(22, 1, 0, 0);
+    glRotated(-35, 0, 1, 0);
+    const Matrix camera = current(GL_MODELVIEW_MATRIX);
+
+    // The program's frame under our camera: its model, as it draws it; its
+    // text held back, since bitmaps are pixels of the window, not things in
+    // the box.
+    seen::holdClear = seen::holdText = true;
+    scene = SceneState{0, 0, 30, 50};
+    seen::texts.clear();
+    seen::cubeMatrices.clear();
+    drawScene();
+    seen::holdClear = seen::holdText = false;
+    glLoadMatrixd(camera.data());
+
+    // Where the text lines start, and how far they run in world units.
+    const double unitsPerPixel = 50.0 / std::min(windowWidth, windowHeight);
+    glColor3f(1, 1, 0);
+    for (const seen::Text& text : seen::texts) {
+        const double length =
+            glutBitmapLength(GLUT_BITMAP_HELVETICA_18, reinterpret_cast<const unsigned char*>(text.characters.c_str()));
+        line(text.at, Vec4{text.at[0] + length * unitsPerPixel, text.at[1], 0, 1});
+    }
+
+    // The box: corners of GL's -1..1 cube taken back through the projection.
+    const auto corner = [&](double x, double y, double z) {
+        Vec4 p = times(box, Vec4{x, y, z, 1});
+        return Vec4{p[0] / p[3], p[1] / p[3], p[2] / p[3], 1};
+    };
+    const auto face = [&](double z) {
+        line(corner(-1, -1, z), corner(1, -1, z));
+        line(corner(1, -1, z), corner(1, 1, z));
+        line(corner(1, 1, z), corner(-1, 1, z));
+        line(corner(-1, 1, z), corner(-1, -1, z));
+    };
+    glLineWidth(2);
+    glColor3f(1.0f, 0.55f, 0.1f); // near face: the side nearest the viewer, z = +25
+    face(-1);
+    glColor3f(0.6f, 0.45f, 1.0f); // far face, z = -25
+    face(1);
+    glLineWidth(1);
+    glColor3f(0.75f, 0.75f, 0.75f);
+    for (const double x : {-1.0, 1.0}) {
+        for (const double y : {-1.0, 1.0}) {
+            line(corner(x, y, -1), corner(x, y, 1));
+        }
+    }
+    // The eye's plane, z = 0, dashed; the eye looks along -z from it.
+    const Vec4 eyeBottomLeft = corner(-1, -1, 0);
+    const Vec4 eyeTopRight = corner(1, 1, 0);
+    glEnable(GL_LINE_STIPPLE);
+    glLineStipple(2, 0x0F0F);
+    glColor3f(1, 1, 1);
+    line(Vec4{eyeBottomLeft[0], eyeBottomLeft[1], 0, 1}, Vec4{eyeTopRight[0], eyeBottomLeft[1], 0, 1});
+    line(Vec4{eyeTopRight[0], eyeBottomLeft[1], 0, 1}, Vec4{eyeTopRight[0], eyeTopRight[1], 0, 1});
+    line(Vec4{eyeTopRight[0], eyeTopRight[1], 0, 1}, Vec4{eyeBottomLeft[0], eyeTopRight[1], 0, 1});
+    line(Vec4{eyeBottomLeft[0], eyeTopRight[1], 0, 1}, Vec4{eyeBottomLeft[0], eyeBottomLeft[1], 0, 1});
+    glDisable(GL_LINE_STIPPLE);
+    line(Vec4{0, 0, 0, 1}, Vec4{0, 0, -12, 1});
+
+    glDisable(GL_DEPTH_TEST);
+    glColor3f(1.0f, 0.55f, 0.1f);
+    const Vec4 nearBottom = corner(-1, -1, -1);
+    label(Vec4{nearBottom[0], nearBottom[1] - 4, nearBottom[2], 1}, "near face, z = +25 (glOrtho's near = -25)");
+    glColor3f(0.6f, 0.45f, 1.0f);
+    const Vec4 farTop = corner(-1, 1, 1);
+    label(Vec4{farTop[0], farTop[1] + 2, farTop[2], 1}, "far face, z = -25 (far = 25)");
+    glColor3f(1, 1, 1);
+    label(Vec4{eyeBottomLeft[0] + 1, eyeTopRight[1] + 1, 0, 1}, "eye's plane, z = 0");
+    label(Vec4{0.5, 0.5, -12, 1}, "-z: the eye looks this way");
+    std::ostringstream size;
+    size << windowWidth << "x" << windowHeight << " window: x " << corner(-1, 0, 0)[0] << ".." << corner(1, 0, 0)[0]
+         << ", y " << corner(0, -1, 0)[1] << ".." << corner(0, 1, 0)[1];
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, width, 0, height, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    label(Vec4{10, 12, 0, 1}, size.str(), GLUT_BITMAP_HELVETICA_18);
+    glEnable(GL_DEPTH_TEST);
+    writePicture(path, width, height);
+}
+
+// ---- the band's vertices ----------------------------------------------------
+
+void bandVertices(const std::string& path)
+{
+    // The program's frame seen from straight above (viewAngleX 90, as 18
+    // presses of Down give it), and twice as large: the program's projection
+    // for a 260x260 window, spread over a viewport twice that size.
+    const int size = 520;
+    startPicture(size, size, 0.0f);
+    scene = SceneState{90, 0, 0, 50};
+    reshapeWindow(size / 2, size / 2);
+    glViewport(-size / 2, -size / 2, 2 * size, 2 * size);
+    drawScene();
+    glDisable(GL_DEPTH_TEST);
+    glLoadMatrixd(seen::bandMatrix.data());
+    // The order they are sent in, as one line from vertex to vertex.
+    glColor3f(1, 1, 1);
+    glBegin(GL_LINE_STRIP);
+    for (const Vec4& v : seen::bandVertices) {
+        glVertex3d(v[0], v[1], v[2]);
+    }
+    glEnd();
+    // Each vertex numbered, the outer ring's outside it and the inner ring's
+    // inside. With flat shading, a panel takes the colour of the last of its
+    // four vertices (4 for the panel of 1-4, 6 for 3-6, ...): those vertices
+    // are the large dots. The 17th pair lands on the first and closes the band.
+    for (std::size_t i = 0; i < seen::bandVertices.size(); ++i) {
+        const Vec4& v = seen::bandVertices[i];
+        const int number = static_cast<int>(i) + 1;
+        const bool colours = number >= 4 && number % 2 == 0;
+        glPointSize(colours ? 9.0f : 4.0f);
+        glBegin(GL_POINTS);
+        glVertex3d(v[0], v[1], v[2]);
+        glEnd();
+        const double radius = std::hypot(v[0], v[1]);
+        const bool outer = radius > 6.5;
+        const bool again = number > 32; // 33 and 34: on top of 1 and 2
+        const double shift = outer ? (again ? 2.6 : 1.0) : (again ? -2.2 : -1.3);
+        const double scale = (radius + shift) / radius;
+        label(Vec4{v[0] * scale - 0.3, v[1] * scale - 0.3, v[2], 1}, std::to_string(number),
+              GLUT_BITMAP_HELVETICA_12);
+    }
+    glPointSize(1);
+    glEnable(GL_DEPTH_TEST);
+    glLoadIdentity();
+    writePicture(path, size, size);
+}
+
+// ---- the depth test, on and off ---------------------------------------------
+
+void depthTest(const std::string& path)
+{
+    const int size = 300;
+    startPicture(2 * size + 8, size, 1.0f);
+    programFrame(0, size, size, 30, 40, 30);
+    glDisable(GL_DEPTH_TEST);
+    programFrame(size + 8, size, size, 30, 40, 30);
+    glEnable(GL_DEPTH_TEST);
+    writePicture(path, 2 * size + 8, size);
+}
+
+void rotorFaceOn(const std::string& path)
+{
+    const int size = 300;
+    startPicture(size, size, 0.0f);
+    programFrame(0, size, size, 0, 270, 0);
+    writePicture(path, size, size);
+}
+
+// ---- one vertex's route -----------------------------------------------------
+
+std::string number(double value)
+{
+    std::ostringstream out;
+    out << std::fixed << std::setprecision(3) << (std::abs(value) < 5e-4 ? 0.0 : value);
+    return out.str();
+}
+
+std::string vector(const Vec4& v, int count = 4)
+{
+    std::string out = "(";
+    for (int i = 0; i < count; ++i) {
+        out += (i > 0 ? ", " : "") + number(v[i]);
+    }
+    return out + ")";
+}
+
+std::string matrixTable(const Matrix& m)
+{
+    std::string out = "| | | | |\n|--:|--:|--:|--:|\n";
+    for (int row = 0; row < 4; ++row) {
+        out += "|";
+        for (int column = 0; column < 4; ++column) {
+            out += " " + number(m[column * 4 + row]) + " |";
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+void route()
+{
+    const int size = 300;
+    startPicture(size, size, 0.0f);
+    programFrame(0, size, size, 0, 0, 0);
+    const Matrix modelView = seen::cubeMatrices.at(1); // the second cube: the blade
+    const Matrix projection = current(GL_PROJECTION_MATRIX);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+
+    const auto toWindow = [&](const Vec4& object) {
+        const Vec4 clip = times(projection, times(modelView, object));
+        const Vec4 ndc{clip[0] / clip[3], clip[1] / clip[3], clip[2] / clip[3], 1};
+        return Vec4{viewport[0] + (ndc[0] + 1) * viewport[2] / 2, viewport[1] + (ndc[1] + 1) * viewport[3] / 2,
+                    (ndc[2] + 1) / 2, 1};
+    };
+    const Vec4 corner{0.5, 0.5, 0.5, 1};
+    const Vec4 eye = times(modelView, corner);
+    const Vec4 clip = times(projection, eye);
+    const Vec4 ndc{clip[0] / clip[3], clip[1] / clip[3], clip[2] / clip[3], 1};
+    const Vec4 window = toWindow(corner);
+    // The corner lies on a pixel's edge or corner; the pixel beside it
+    // towards the blade's middle is the blade's.
+    const Vec4 middle = toWindow(Vec4{0, 0, 0, 1});
+    const int column = static_cast<int>(std::floor(window[0] + (middle[0] > window[0] ? 0.5 : -0.5)));
+    const int row = static_cast<int>(std::floor(window[1] + (middle[1] > window[1] ? 0.5 : -0.5)));
+    glFinish();
+    unsigned char rgb[3] = {0, 0, 0};
+    glReadPixels(column, row, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+    float depth = 0;
+    glReadPixels(column, row, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+
+    std::cout
+        << "<!-- Made by tools/make-pictures.sh (tests/docs/scene_pictures.cpp --route) from the program's own\n"
+           "     code and the real GL; `make pictures` makes it again and `make test` checks that it is current. -->\n"
+           "# One vertex, from its numbers to its pixel\n\n"
+           "Every vertex the program sends goes the same way: through the model-view matrix into eye\n"
+           "coordinates, through the projection matrix into clip coordinates, divided by its w into\n"
+           "normalised device coordinates, and through the viewport into the window. This page follows\n"
+           "one: the top right front corner of the blade, in the program's first frame in a 300x300\n"
+           "window (all angles 0). Every number below is read back from GL (`glGetDoublev`,\n"
+           "`glGetIntegerv`, `glReadPixels`) while the program's own `reshapeWindow()` and `drawScene()`\n"
+           "run. Back to [the transforms](transforms.md).\n\n"
+           "## 1. The vertex, as the cube's code sends it\n\n"
+           "`glutSolidCube(1.0)` draws a cube of side 1 round the origin, so its corners are at plus or\n"
+           "minus a half on every axis. The corner followed here is\n\n"
+        << "    object = " << vector(corner)
+        << "\n\n(with w = 1, as `glVertex3f` sets it).\n\n"
+           "## 2. The model-view matrix: into eye coordinates\n\n"
+           "What `drawRotor()` has built by the blade's `glutSolidCube` (the view's turns, the rotor's\n"
+           "turn, `glTranslatef(10, 0, 0)`, `glRotatef(90, 0, 0, 1)`, `glScalef(20, 1, 5)`), as\n"
+           "`glGetDoublev(GL_MODELVIEW_MATRIX)` gives it, row by row:\n\n"
+        << matrixTable(modelView) << "\n    eye = modelview x object = " << vector(eye)
+        << "\n\nThe stretch and the quarter turn made the cube a plate 20 high, 1 across and 5 deep; the\n"
+           "move put it at the shaft's right end.\n\n"
+           "## 3. The projection matrix: into clip coordinates\n\n"
+           "What `reshapeWindow(300, 300)` left, `glOrtho(-25, 25, -25, 25, -25, 25)`:\n\n"
+        << matrixTable(projection) << "\n    clip = projection x eye = " << vector(clip)
+        << "\n\nAn orthographic projection only scales and moves: w stays 1. (A perspective one, such as\n"
+           "`glFrustum`'s, makes w the distance in front of the eye.) GL clips against -w..w on each axis.\n\n"
+           "## 4. Divided by w: normalised device coordinates\n\n"
+        << "    ndc = " << vector(ndc, 3)
+        << "\n\nThe box's -25..25 is now -1..1 on every axis. z is negated: `glOrtho` maps the near face to\n"
+           "-1 and the far face to +1, so a point nearer the viewer has the smaller depth.\n\n"
+           "## 5. The viewport: into the window\n\n"
+        << "`glViewport(" << viewport[0] << ", " << viewport[1] << ", " << viewport[2] << ", " << viewport[3]
+        << ")` maps -1..1 onto the window's pixels, and the depth onto 0..1:\n\n"
+        << "    x = " << viewport[0] << " + (" << number(ndc[0]) << " + 1) x " << viewport[2] << " / 2 = "
+        << number(window[0]) << "\n    y = " << viewport[1] << " + (" << number(ndc[1]) << " + 1) x " << viewport[3]
+        << " / 2 = " << number(window[1]) << "\n    depth = (" << number(ndc[2]) << " + 1) / 2 = " << number(window[2])
+        << "\n\n"
+           "Window coordinates count from the bottom left corner, and a pixel's centre is at a half:\n"
+           "pixel (0, 0) covers 0..1 both ways. So the corner falls on the boundary between pixels; the\n"
+        << "pixel on the blade's side of it is column " << column << ", row " << row << " from the bottom (row "
+        << size - 1 - row << " from the top, as a screenshot counts).\n\n"
+        << "## 6. The pixel\n\n"
+        << "In the frame the program drew, that pixel is\n\n"
+        << "    colour = (" << int(rgb[0]) << ", " << int(rgb[1]) << ", " << int(rgb[2])
+        << "), depth = " << number(depth) << "\n\n"
+        << "the blade's dark blue, `glColor3f(0, 0, 0.8)` (0.8 x 255 = 204), and the depth is the\n"
+           "corner's: the corner is on the blade's front face, z = 2.5 in eye coordinates, and seen\n"
+           "straight on every point of that face has the same depth.\n\n"
+           "## Sources\n\n"
+           "- The OpenGL 1.1 specification, section 2.10 (coordinate transformations: the model-view\n"
+           "  and projection matrices, perspective division, the viewport) and 2.10.1 (`glOrtho`,\n"
+           "  `glFrustum`).\n"
+           "- The manual pages of [glOrtho](https://docs.gl/gl2/glOrtho),\n"
+           "  [glViewport](https://docs.gl/gl2/glViewport) and [glGet](https://docs.gl/gl2/glGet).\n";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    glutInit(&argc, argv);
+    if (argc != 2) {
+        std::cerr << "usage: scene_pictures DIR | scene_pictures --route\n";
+        return 2;
+    }
+    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
+    glutInitWindowSize(640, 520);
+    glutCreateWindow("scene pictures");
+    glDrawBuffer(GL_BACK);
+    glReadBuffer(GL_BACK);
+    initRendering();
+    try {
+        const std::string where = argv[1];
+        if (where == "--route") {
+            route();
+            return 0;
+        }
+        outside(where + "/outside-square.ppm", 300, 300);
+        outside(where + "/outside-wide.ppm", 600, 300);
+        bandVertices(where + "/band-vertices.ppm");
+        depthTest(where + "/depth-test.ppm");
+        rotorFaceOn(where + "/rotor-face-on.ppm");
+    } catch (const std::exception& error) {
+        std::cerr << "scene_pictures: " << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
