@@ -366,8 +366,7 @@ void bandVertices(const std::string& path)
         const bool again = number > 32; // 33 and 34: on top of 1 and 2
         const double shift = outer ? (again ? 2.6 : 1.0) : (again ? -2.2 : -1.3);
         const double scale = (radius + shift) / radius;
-        label(Vec4{v[0] * scale - 0.3, v[1] * scale - 0.3, v[2], 1}, std::to_string(number),
-              GLUT_BITMAP_HELVETICA_12);
+        label(Vec4{v[0] * scale - 0.3, v[1] * scale - 0.3, v[2], 1}, std::to_string(number), GLUT_BITMAP_HELVETICA_12);
     }
     glPointSize(1);
     glEnable(GL_DEPTH_TEST);
@@ -494,9 +493,10 @@ void route()
            "## 5. The viewport: into the window\n\n"
         << "`glViewport(" << viewport[0] << ", " << viewport[1] << ", " << viewport[2] << ", " << viewport[3]
         << ")` maps -1..1 onto the window's pixels, and the depth onto 0..1:\n\n"
-        << "    x = " << viewport[0] << " + (" << number(ndc[0]) << " + 1) x " << viewport[2] << " / 2 = "
-        << number(window[0]) << "\n    y = " << viewport[1] << " + (" << number(ndc[1]) << " + 1) x " << viewport[3]
-        << " / 2 = " << number(window[1]) << "\n    depth = (" << number(ndc[2]) << " + 1) / 2 = " << number(window[2])
+        << "    x = " << viewport[0] << " + (" << number(ndc[0]) << " + 1) x " << viewport[2]
+        << " / 2 = " << number(window[0]) << "\n    y = " << viewport[1] << " + (" << number(ndc[1]) << " + 1) x "
+        << viewport[3] << " / 2 = " << number(window[1]) << "\n    depth = (" << number(ndc[2])
+        << " + 1) / 2 = " << number(window[2])
         << "\n\n"
            "Window coordinates count from the bottom left corner, and a pixel's centre is at a half:\n"
            "pixel (0, 0) covers 0..1 both ways. So the corner falls on the boundary between pixels; the\n"
