@@ -41,7 +41,10 @@ mkdir -p "$work"
 # patch changed are touched, so that their unchanged originals are rebuilt.
 rm -rf "$source"
 mkdir -p "$source"
-(cd "$top" && git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf -) | tar -xf - -C "$source"
+# A file deleted but not yet committed is left out, as the tree stands.
+(cd "$top" && git ls-files -z --cached --others --exclude-standard |
+    while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |
+    tar --null -T - -cf -) | tar -xf - -C "$source"
 touched=$work/patched-files
 if [ -f "$touched" ]; then
     (cd "$source" && xargs -r touch <"$touched")

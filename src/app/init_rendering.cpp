@@ -3,11 +3,11 @@
 // nothing changes it. Three settings, and nothing else switched on (no
 // lighting, so every face shows its plain colour):
 //  - the clear colour: what glClear fills the colour buffer with, black;
-//  - flat shading: a quad-strip panel takes the colour of the last vertex
-//    pair that closes it, instead of a blend of its corners' colours;
-//  - the depth test: a fragment is drawn only if it is nearer than what the
-//    depth buffer already holds there, so near surfaces hide far ones
-//    whatever order they are drawn in.
+//  - flat shading: a quad-strip panel takes the colour of its last vertex
+//    (of the pair that closes it), not a blend of its corners' colours;
+//  - the depth test: a fragment is drawn only if it is strictly nearer than
+//    what the depth buffer holds there (GL_LESS), so near surfaces hide far
+//    ones whatever order they are drawn in.
 // The depth test needs a depth buffer, and the window only has one because
 // main() asked for it (GLUT_DEPTH) before the window was made; GLUT_DOUBLE
 // asked for a second colour buffer to draw in while the first is shown.

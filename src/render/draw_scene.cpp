@@ -48,8 +48,8 @@ void drawConeBand()
         const auto c5 = static_cast<float>(5.0 * cosA);
         const auto s8 = static_cast<float>(8.0 * sinA);
         const auto c8 = static_cast<float>(8.0 * cosA);
-        // With flat shading a panel takes the colour of the pair that closes
-        // it, so alternating the pairs alternates the panels.
+        // With flat shading a panel takes the colour of its last vertex, the
+        // second of the pair that closes it: alternate pairs, alternate panels.
         if (pair % 2 == 1) {
             glColor3f(1.0f, 0.0f, 0.0f);
         } else {
