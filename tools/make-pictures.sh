@@ -174,9 +174,11 @@ draw_depths() {
     awk -F ' [|] ' '/^## drawScene/ { on = 1 } on && $3 == "`glEnd()`" { printf "band %s", $2 }
         on && $3 == "`glutSolidCube(1)`" { printf ", %s %s", (++cube == 1 ? "shaft" : "blade"), $2 } END { print "" }' "$1"
 }
-# The first lines of each failing test's message, from a ctest log.
+# The first lines of each failing test's message, from a ctest log: long
+# lines cut short, the scratch copy's folder as the build folder it stands for.
 failure_messages() {
-    awk '/: Failure$/ { n = 6; print "- - -"; next } n > 0 && !/^\[/ { print; n-- } /^\[/ { n = 0 }' "$1" | sed 1d
+    awk '/: Failure$/ { n = 6; if (seen++) print ""; next } n > 0 && !/^\[/ { print; n-- } /^\[/ { n = 0 }' "$1" |
+        sed "s#$work/exercise/build#build#g; s/^\(.\{100\}\).\{4,\}$/\1 .../"
 }
 today_depths=$(draw_depths "$top/docs/learn/frame-listing.md")
 for patch in "$exercises"/*.patch; do
