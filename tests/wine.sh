@@ -20,6 +20,13 @@ esac
 export HOME=$WINEPREFIX-home XDG_CONFIG_HOME=$WINEPREFIX-home/.config XDG_DATA_HOME=$WINEPREFIX-home/.local/share
 export DBUS_SESSION_BUS_ADDRESS=unix:path=$WINEPREFIX-home/no-session-bus
 mkdir -p "$HOME"
+# The X server of the Windows build's tests, when they have one of their
+# own (tests/x-server.sh): Wine's desktop process stays on the server it
+# was started on.
+if [ -n "${GLUT_ALAP_DISPLAY_FILE:-}" ]; then
+    DISPLAY=$(head -n 1 "$GLUT_ALAP_DISPLAY_FILE")
+    export DISPLAY
+fi
 
 case ${1:-} in
 start)

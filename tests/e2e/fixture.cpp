@@ -4,6 +4,7 @@
 #include "fixture.h"
 
 #include <cstdlib>
+#include <fstream>
 
 namespace e2e {
 
@@ -18,6 +19,23 @@ std::unique_ptr<support::Child> startProgram(const Launch& launch, const std::ve
     options.errors = support::Stream::Pipe;
     return std::make_unique<support::Child>(options);
 }
+
+// The tests of the Windows build run on an X server of their own
+// (tests/x-server.sh), whose display a file names; the program under test
+// inherits it. A file that cannot be read leaves a display that cannot be
+// opened, so that every test fails saying so rather than skipping.
+const bool kDisplayFromFile = [] {
+    const char* file = std::getenv("GLUT_ALAP_DISPLAY_FILE");
+    if (file != nullptr && *file != '\0') {
+        std::ifstream in(file);
+        std::string display;
+        if (!std::getline(in, display) || display.empty()) {
+            display = std::string("(unreadable: ") + file + ")";
+        }
+        setenv("DISPLAY", display.c_str(), 1);
+    }
+    return true;
+}();
 
 bool haveXServer()
 {
