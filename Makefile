@@ -71,14 +71,10 @@ check test pictures exercise package windows bench:
 	@echo "On macOS, 'make run' builds and starts the program." >&2
 	@exit 1
 else
-# make test runs one test more than there are cores: its end-to-end tests
-# spend most of their time waiting for a window or a frame, two rounds of
-# them take turns on two X servers, and the builds it checks run beside.
-TEST_JOBS    ?= $(shell echo $$(( $(JOBS) + 1 )))
 # Programs under test keep their caches (Mesa's shaders) in the build folder.
 # A TESTS pattern that selects no test is an error, not a quiet success.
 RUN_TESTS := XDG_CACHE_HOME=$(abspath $(BUILD_DIR))/cache tools/with-xvfb.sh ctest --test-dir $(BUILD_DIR) \
-             --output-on-failure --no-tests=error
+             --output-on-failure --no-tests=error -j $(JOBS)
 
 # For a change to src/: the program and only the tests that run it here,
 # with no sanitized, Clang, Windows, desktop or package builds. One test by
@@ -86,12 +82,12 @@ RUN_TESTS := XDG_CACHE_HOME=$(abspath $(BUILD_DIR))/cache tools/with-xvfb.sh cte
 check:
 	@tools/ensure-packages.sh $(CHECK_PACKAGES)
 	@$(MAKE) --no-print-directory build WITH_TESTS=quick
-	$(RUN_TESTS) -j $(JOBS) -L '^(unit|e2e)$$' $(if $(TESTS),-R '$(TESTS)')
+	$(RUN_TESTS) -L '^(unit|e2e)$$' $(if $(TESTS),-R '$(TESTS)')
 
 test:
 	@tools/ensure-packages.sh $(TEST_PACKAGES)
 	@$(MAKE) --no-print-directory build WITH_TESTS=all
-	$(RUN_TESTS) -j $(TEST_JOBS) $(if $(TESTS),-R '$(TESTS)')
+	$(RUN_TESTS) $(if $(TESTS),-R '$(TESTS)')
 
 # Every picture of the docs and the README, the icon, the frame listing and
 # the exercises' results, made again from the real program (a few minutes:
