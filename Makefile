@@ -95,6 +95,7 @@ test:
 pictures:
 	@tools/ensure-packages.sh $(PICTURE_PACKAGES)
 	@$(MAKE) --no-print-directory build WITH_TESTS=quick
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target scene_pictures exercise_checks
 	tools/make-pictures.sh $(BUILD_DIR)
 
 # One exercise's check against the program as this tree builds it: only the
