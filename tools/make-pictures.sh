@@ -271,9 +271,14 @@ check() {
     echo "Each check of [the exercises you write](../../exercises.md#exercises-you-write), run three times:"
     echo "on the program as it is, on the solution, and on another solution written differently. Any"
     echo "change that does what the exercise asks passes, however it is written."
+    # A solution says which exercise it solves in its first line:
+    #   Solves: perspective (make exercise NAME=perspective)
+    # and the other way to solve it is STEM.another-way.patch beside it.
     for patch in "$solutions"/*.patch; do
-        name=$(basename "$patch" .patch)
-        case $name in *.another-way) continue ;; esac
+        stem=$(basename "$patch" .patch)
+        case $stem in *.another-way) continue ;; esac
+        name=$(sed -n '1s/^Solves: \([a-z-]*\).*/\1/p' "$patch")
+        [ -n "$name" ] || { echo "make-pictures: $patch does not say which exercise it solves" >&2; exit 1; }
         echo "make-pictures: exercise $name: its check, three times" >&2
         echo
         echo "## $name"
@@ -282,13 +287,13 @@ check() {
         echo
         check "$name" - 1
         echo
-        echo "With [$name.patch]($name.patch):"
+        echo "With [$stem.patch]($stem.patch):"
         echo
         check "$name" "$patch" 0
         echo
-        echo "With [$name.another-way.patch]($name.another-way.patch):"
+        echo "With [$stem.another-way.patch]($stem.another-way.patch):"
         echo
-        check "$name" "$solutions/$name.another-way.patch" 0
+        check "$name" "$solutions/$stem.another-way.patch" 0
     done
 } >"$solutions/checks.md"
 echo "make-pictures: docs/learn/exercises/solutions/checks.md"

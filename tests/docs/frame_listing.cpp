@@ -168,7 +168,7 @@ int main(int argc, char** argv)
             << "\n## Sources\n\n"
                "- The manual page of each call, for example [glPushMatrix](https://docs.gl/gl2/glPushMatrix),\n"
                "  [glRotate](https://docs.gl/gl2/glRotate) and [glBegin](https://docs.gl/gl2/glBegin); the GLUT 3\n"
-               "  specification for the `glut` calls.\n"
+               "  API document for the `glut` calls.\n"
                "- Seen: the program's own code, run against the recording fake of the unit tests\n"
                "  (`tests/docs/frame_listing.cpp`).\n";
     } catch (const std::exception& error) {

@@ -510,9 +510,9 @@ void route()
            "corner's: the corner is on the blade's front face, z = 2.5 in eye coordinates, and seen\n"
            "straight on every point of that face has the same depth.\n\n"
            "## Sources\n\n"
-           "- The OpenGL 1.1 specification, section 2.10 (coordinate transformations: the model-view\n"
-           "  and projection matrices, perspective division, the viewport) and 2.10.1 (`glOrtho`,\n"
-           "  `glFrustum`).\n"
+           "- The OpenGL 1.1 standard (glspec11.pdf): \"Coordinate Transformations\" (the model-view\n"
+           "  and projection matrices, the division by w, the viewport and the depth range) and\n"
+           "  \"Matrices\" (`glOrtho` and `glFrustum`).\n"
            "- The manual pages of [glOrtho](https://docs.gl/gl2/glOrtho),\n"
            "  [glViewport](https://docs.gl/gl2/glViewport) and [glGet](https://docs.gl/gl2/glGet).\n";
 }
