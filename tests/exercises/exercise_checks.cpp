@@ -8,7 +8,6 @@
 // ---------------------------------------------------------------------------
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <optional>
