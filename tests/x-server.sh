@@ -20,13 +20,8 @@ start)
         echo "$DISPLAY" >"$1.new" && mv "$1.new" "$1"
         while [ -f "$1" ] && kill -0 "$2" 2>/dev/null; do sleep 0.2; done
         rm -f "$1"' x-server "$file" "$PPID" </dev/null >/dev/null 2>&1 &
-    server=$!
-    for _ in $(seq 100); do
-        [ -s "$file" ] && break
-        kill -0 "$server" 2>/dev/null || { echo "x-server: the virtual display did not start" >&2; exit 1; }
-        sleep 0.1
-    done
-    [ -s "$file" ] || { echo "x-server: the virtual display did not start within 10 s" >&2; exit 1; }
+    timeout 10 bash -c 'until [ -s "$1" ]; do sleep 0.1; done' wait "$file" ||
+        { echo "x-server: the virtual display did not start within 10 s" >&2; exit 1; }
     echo "x-server: virtual display $(cat "$file") for the Windows build's tests"
     ;;
 stop)
