@@ -18,6 +18,7 @@
 // ---------------------------------------------------------------------------
 #include <GL/freeglut.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -404,6 +405,14 @@ std::string number(double value)
     return out.str();
 }
 
+// A number as C++ prints it by default: 0 and 1, not 0.000 and 1.000.
+std::string plain(double value)
+{
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
 std::string vector(const Vec4& v, int count = 4)
 {
     std::string out = "(";
@@ -435,15 +444,29 @@ void route()
     const Matrix projection = current(GL_PROJECTION_MATRIX);
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
+    GLdouble depthRange[2];
+    glGetDoublev(GL_DEPTH_RANGE, depthRange);
 
     const auto toWindow = [&](const Vec4& object) {
         const Vec4 clip = times(projection, times(modelView, object));
         const Vec4 ndc{clip[0] / clip[3], clip[1] / clip[3], clip[2] / clip[3], 1};
         return Vec4{viewport[0] + (ndc[0] + 1) * viewport[2] / 2, viewport[1] + (ndc[1] + 1) * viewport[3] / 2,
-                    (ndc[2] + 1) / 2, 1};
+                    depthRange[0] + (ndc[2] + 1) * (depthRange[1] - depthRange[0]) / 2, 1};
     };
     const Vec4 corner{0.5, 0.5, 0.5, 1};
     const Vec4 eye = times(modelView, corner);
+    // Where the blade reaches across, from all eight corners of its cube.
+    double bladeLeft = eye[0];
+    double bladeRight = eye[0];
+    for (const double x : {-0.5, 0.5}) {
+        for (const double y : {-0.5, 0.5}) {
+            for (const double z : {-0.5, 0.5}) {
+                const double across = times(modelView, Vec4{x, y, z, 1})[0];
+                bladeLeft = std::min(bladeLeft, across);
+                bladeRight = std::max(bladeRight, across);
+            }
+        }
+    }
     const Vec4 clip = times(projection, eye);
     const Vec4 ndc{clip[0] / clip[3], clip[1] / clip[3], clip[2] / clip[3], 1};
     const Vec4 window = toWindow(corner);
@@ -462,25 +485,34 @@ void route()
         << "<!-- Made by tools/make-pictures.sh (tests/docs/scene_pictures.cpp --route) from the program's own\n"
            "     code and the real GL; `make pictures` makes it again and `make test` checks that it is current. -->\n"
            "# One vertex, from its numbers to its pixel\n\n"
-           "Every vertex the program sends goes the same way: through the model-view matrix into eye\n"
-           "coordinates, through the projection matrix into clip coordinates, divided by its w into\n"
-           "normalised device coordinates, and through the viewport into the window. This page follows\n"
-           "one: the top right front corner of the blade, in the program's first frame in a 300x300\n"
-           "window (all angles 0). Every number below is read back from GL (`glGetDoublev`,\n"
-           "`glGetIntegerv`, `glReadPixels`) while the program's own `reshapeWindow()` and `drawScene()`\n"
-           "run. Back to [the transforms](transforms.md).\n\n"
+           "Every vertex the program sends goes the same way: through the model-view matrix into\n"
+           "[eye coordinates](glossary.md#eye-coordinates), through the projection matrix into\n"
+           "[clip coordinates](glossary.md#clip-coordinates), divided by its w into\n"
+           "[normalised device coordinates](glossary.md#normalised-device-coordinates), and through the\n"
+           "viewport into [window coordinates](glossary.md#window-coordinates). This page follows one:\n"
+           "the top left front corner of the blade, in the program's first frame in a 300x300 window\n"
+           "(all angles 0). The matrices, the viewport, the depth range and the pixel are read back from GL\n"
+           "(`glGetDoublev`, `glGetIntegerv`, `glReadPixels`) while the program's own `reshapeWindow()`\n"
+           "and `drawScene()` run; every other number is worked out from them, step by step, as GL\n"
+           "works it out. Back to [the transforms](transforms.md).\n\n"
            "## 1. The vertex, as the cube's code sends it\n\n"
            "`glutSolidCube(1.0)` draws a cube of side 1 round the origin, so its corners are at plus or\n"
-           "minus a half on every axis. The corner followed here is\n\n"
+           "minus a half on every axis. The corner followed here, in its\n"
+           "[object coordinates](glossary.md#object-coordinates), is\n\n"
         << "    object = " << vector(corner)
-        << "\n\n(with w = 1, as `glVertex3f` sets it).\n\n"
+        << "\n\nwith w = 1: freeglut 3.4 sends the cube's corners as three numbers each, with\n"
+           "`glVertexPointer(3, ...)` and `glDrawElements`, and GL makes the fourth, w, 1.\n\n"
            "## 2. The model-view matrix: into eye coordinates\n\n"
            "What `drawRotor()` has built by the blade's `glutSolidCube` (the view's turns, the rotor's\n"
            "turn, `glTranslatef(10, 0, 0)`, `glRotatef(90, 0, 0, 1)`, `glScalef(20, 1, 5)`), as\n"
            "`glGetDoublev(GL_MODELVIEW_MATRIX)` gives it, row by row:\n\n"
         << matrixTable(modelView) << "\n    eye = modelview x object = " << vector(eye)
         << "\n\nThe stretch and the quarter turn made the cube a plate 20 high, 1 across and 5 deep; the\n"
-           "move put it at the shaft's right end.\n\n"
+           "move put it at the shaft's right end. The quarter turn sends the cube's +x up and its +y to\n"
+           "the left, so this corner is the blade's top *left* front corner: the blade reaches across\n"
+        << "from x = " << number(bladeLeft) << " to " << number(bladeRight)
+        << ", and the corner is at x = " << number(eye[0])
+        << ".\n\n"
            "## 3. The projection matrix: into clip coordinates\n\n"
            "What `reshapeWindow(300, 300)` left, `glOrtho(-25, 25, -25, 25, -25, 25)`:\n\n"
         << matrixTable(projection) << "\n    clip = projection x eye = " << vector(clip)
@@ -489,14 +521,19 @@ void route()
            "## 4. Divided by w: normalised device coordinates\n\n"
         << "    ndc = " << vector(ndc, 3)
         << "\n\nThe box's -25..25 is now -1..1 on every axis. z is negated: `glOrtho` maps the near face to\n"
-           "-1 and the far face to +1, so a point nearer the viewer has the smaller depth.\n\n"
+           "-1 and the far face to +1, so the nearer a point is to the near face, the smaller its depth.\n\n"
            "## 5. The viewport: into the window\n\n"
         << "`glViewport(" << viewport[0] << ", " << viewport[1] << ", " << viewport[2] << ", " << viewport[3]
-        << ")` maps -1..1 onto the window's pixels, and the depth onto 0..1:\n\n"
+        << ")` maps x and y from -1..1 onto the window's pixels, and the\n"
+           "[depth range](glossary.md#depth-range), "
+        << plain(depthRange[0]) << ".." << plain(depthRange[1])
+        << " (`glDepthRange` as it starts: the program never\n"
+           "calls it), takes z from -1..1 to the depth:\n\n"
         << "    x = " << viewport[0] << " + (" << number(ndc[0]) << " + 1) x " << viewport[2]
         << " / 2 = " << number(window[0]) << "\n    y = " << viewport[1] << " + (" << number(ndc[1]) << " + 1) x "
-        << viewport[3] << " / 2 = " << number(window[1]) << "\n    depth = (" << number(ndc[2])
-        << " + 1) / 2 = " << number(window[2])
+        << viewport[3] << " / 2 = " << number(window[1]) << "\n    depth = " << plain(depthRange[0]) << " + ("
+        << number(ndc[2]) << " + 1) x (" << plain(depthRange[1]) << " - " << plain(depthRange[0])
+        << ") / 2 = " << number(window[2])
         << "\n\n"
            "Window coordinates count from the bottom left corner, and a pixel's centre is at a half:\n"
            "pixel (0, 0) covers 0..1 both ways. So the corner falls on the boundary between pixels; the\n"
@@ -511,10 +548,13 @@ void route()
            "straight on every point of that face has the same depth.\n\n"
            "## Sources\n\n"
            "- The OpenGL 1.1 standard (glspec11.pdf): \"Coordinate Transformations\" (the model-view\n"
-           "  and projection matrices, the division by w, the viewport and the depth range) and\n"
-           "  \"Matrices\" (`glOrtho` and `glFrustum`).\n"
+           "  and projection matrices, the division by w, the viewport and the depth range),\n"
+           "  \"Matrices\" (`glOrtho` and `glFrustum`) and \"Vertex Arrays\" (w = 1 for three numbers).\n"
            "- The manual pages of [glOrtho](https://docs.gl/gl2/glOrtho),\n"
-           "  [glViewport](https://docs.gl/gl2/glViewport) and [glGet](https://docs.gl/gl2/glGet).\n";
+           "  [glViewport](https://docs.gl/gl2/glViewport), [glDepthRange](https://docs.gl/gl2/glDepthRange)\n"
+           "  and [glGet](https://docs.gl/gl2/glGet).\n"
+           "- freeglut 3.4's source file src/fg_geometry.c: the cube's corners at plus or minus a half,\n"
+           "  drawn with `glVertexPointer(3, GL_FLOAT, ...)` and `glDrawElements`.\n";
 }
 
 } // namespace
