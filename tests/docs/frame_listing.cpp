@@ -110,7 +110,7 @@ std::string cell(const std::string& text)
 void printTable(const std::vector<fake::Call>& calls, const std::map<const void*, Where>& where)
 {
     std::cout << "| # | stack | call | in | line |\n|---:|:---:|---|---|---|\n";
-    int depth = 1; // the model-view stack always holds one matrix
+    int depth = 1; // GL's model-view stack is never empty: one matrix at the start
     int number = 0;
     for (std::size_t i = 0; i < calls.size(); ++i) {
         const fake::Call& call = calls[i];
@@ -156,9 +156,10 @@ int main(int argc, char** argv)
                      "# One frame, call by call\n\n"
                      "Every GL and GLUT call the program makes when its 300x300 window is shown: first the\n"
                      "projection (`reshapeWindow(300, 300)`), then one frame (`drawScene()`) with all angles 0.\n"
-                     "*stack* is how many matrices the model-view stack holds after the call (it always holds\n"
-                     "one); *in* and *line* say which function made the call and where. Numbers are printed as\n"
-                     "the program passes them: `0.800000012` is the float nearest to 0.8.\n\n"
+                     "*stack* is how many matrices the model-view [matrix stack](glossary.md#matrix-stack) holds\n"
+                     "after the call (never fewer than one: GL's stack is never empty); *in* and *line* say which\n"
+                     "function made the call and where. Numbers are printed as the program passes them:\n"
+                     "`0.800000012` is the float nearest to 0.8.\n\n"
                      "How to read it: [one frame](one-frame.md).\n\n"
                      "## reshapeWindow(300, 300)\n\n";
         printTable(reshape, where);
