@@ -1,6 +1,6 @@
 // ---------------------------------------------------------------------------
 // The scene as it is when the program starts: model unturned, rotor at rest,
-// one tick every 50 ms.
+// a 50 ms delay from one tick to the next.
 // ---------------------------------------------------------------------------
 #include "app/scene_state.h"
 

@@ -18,7 +18,8 @@ const float kRotorStep = 5.0f;
 // would start to round and, by 2^27, would stop changing the angle at all.
 // Taking whole turns off there keeps the same orientation and keeps the
 // rotor turning exactly 5 degrees a tick for ever. A run gets here after
-// about 4.7 hours at the fastest tick (5 ms), 47 hours at the default.
+// 2^24 / 5 ticks: 4.7 hours at the fastest tick (5 ms), 47 hours at the
+// default, and a little more, as GLUT's ticks come a little late.
 const float kExactWholeDegrees = 16777216.0f;
 
 } // namespace

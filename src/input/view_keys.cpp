@@ -45,9 +45,9 @@ void handleSpecialKey(int key, int /*x*/, int /*y*/)
         }
         break;
     case GLUT_KEY_UP:
-        // A positive turn about x tips the model's top towards the viewer
-        // (the right-hand rule), so Down adds and shows it from above; Up
-        // subtracts and shows it from below.
+        // A positive turn about x tips the model's top out of the screen,
+        // towards you (the right-hand rule), so Down adds and shows it from
+        // above; Up subtracts and shows it from below.
         scene.viewAngleX -= kViewStep;
         break;
     case GLUT_KEY_DOWN:

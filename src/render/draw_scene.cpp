@@ -1,7 +1,7 @@
 // ---------------------------------------------------------------------------
 // One frame: two lines of text, then the model turned by the view angles.
 //
-// The model, in world units, y up and z towards the viewer:
+// The model, in world units, x to the right, y up and z out of the screen:
 //   cone band  an open cone of 16 panels, radius 5 at y = 5 and 8 at y = -15,
 //              alternately green and red;
 //   rotor      a teal 20x1x1 shaft along x, centred on the origin, with a

@@ -10,5 +10,7 @@ void reshapeWindow(int width, int height);
 // Display handler: text, cone band and rotor from the current scene, then swap.
 void drawScene();
 
-// Bitmap text in the current colour, starting at world position (x, y).
+// Bitmap text in the current colour, starting at (x, y), which goes through
+// the current matrices like a vertex: a world position while the model-view
+// matrix is the identity.
 void drawText(float x, float y, const char* text);

@@ -144,6 +144,9 @@ TEST_F(FrameTest, BandIsAClosedStripOfSeventeenPairsOnTwoRings)
     }
 }
 
+// "Deep" counts pushes not yet popped: at most three (the view, the rotor,
+// the shaft), when GL's model-view stack holds four matrices, the identity
+// that reshapeWindow() left and three copies (one-frame.md's stack column).
 TEST_F(FrameTest, MatrixStackIsBalancedAndAtMostThreeDeep)
 {
     drawScene();
