@@ -8,7 +8,7 @@ struct SceneState {
     float viewAngleX; // degrees about the screen's x axis, 0..355 in steps of 5
     float viewAngleY; // degrees about the model's own y axis, 0..355 in steps of 5
     float rotorAngle; // degrees about the shaft; grows by 5 every tick
-    int tickInterval; // ms each tick waits for the next (at least), a multiple of 5, >= 5
+    int tickInterval; // ms from one tick to the next (a little more), a multiple of 5, >= 5
 };
 
 // Constant-initialised, so it is ready before main() and no code runs to set it up.
