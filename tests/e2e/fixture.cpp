@@ -3,6 +3,9 @@
 // ---------------------------------------------------------------------------
 #include "fixture.h"
 
+#include "failure.h"
+
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -37,10 +40,45 @@ const bool kDisplayFromFile = [] {
     return true;
 }();
 
+std::string standardError(support::Child& program)
+{
+    const std::string errors = program.errors();
+    return errors.empty() ? " (nothing on standard error)" : "; standard error: " + errors;
+}
+
 bool haveXServer()
 {
     const char* display = std::getenv("DISPLAY");
     return display != nullptr && *display != '\0';
+}
+
+FirstFrame firstFrameWanted()
+{
+    const char* wanted = std::getenv("GLUT_ALAP_FIRST_FRAME");
+    const std::string name = wanted != nullptr ? wanted : "";
+    if (name.empty() || name == "credit-line") {
+        return FirstFrame::CreditLine;
+    }
+    if (name == "window") {
+        return FirstFrame::WindowAtItsSize;
+    }
+    if (name == "drawing") {
+        return FirstFrame::Drawing;
+    }
+    throw support::Failure("GLUT_ALAP_FIRST_FRAME=" + name + ": expected window, drawing or credit-line");
+}
+
+std::string describe(FirstFrame wanted)
+{
+    switch (wanted) {
+    case FirstFrame::WindowAtItsSize:
+        return "the window at its size";
+    case FirstFrame::Drawing:
+        return "anything but black in the window";
+    case FirstFrame::CreditLine:
+        break;
+    }
+    return "the credit line's first letter near world (-20,20)";
 }
 
 void ProgramTest::SetUp()
@@ -55,14 +93,26 @@ void ProgramTest::SetUp()
     // stays belongs to a program still running, whose ids are not reused.
     std::vector<Window> earlier;
     support::pollUntil(2000, [&] { return (earlier = x->windowsTitled(kWindowTitle)).empty(); });
+    topLevelBefore = x->topLevelWindows();
     const Launch how = launch();
     program = startProgram(how);
     // Slow under valgrind: a minute there; otherwise a program that shows
-    // nothing in 20 s is broken, and the test should say so soon.
+    // nothing in 20 s is broken, and the test should say so soon. A program
+    // that ends before its window shows is not waited for.
     const int patienceMs = how.wrapper.empty() ? 20000 : 60000;
-    const std::optional<Window> found = x->waitForWindow(kWindowTitle, earlier, patienceMs);
-    ASSERT_TRUE(found.has_value()) << "no window titled exactly \"" << kWindowTitle
-                                   << "\" appeared; stderr: " << program->errors();
+    std::optional<Window> found;
+    support::pollUntil(patienceMs, [&] {
+        found = x->waitForWindow(kWindowTitle, earlier, 0);
+        return found.has_value() || !program->alive();
+    });
+    if (!found) {
+        const std::optional<int> status = program->waitForExit(0);
+        endReported = status.has_value();
+        FAIL() << "no window titled exactly \"" << kWindowTitle << "\" appeared"
+               << (status ? "; the program ended with status " + std::to_string(*status)
+                          : " in " + std::to_string(patienceMs / 1000) + " s")
+               << standardError(*program);
+    }
     window = *found;
     const support::Size size = x->size(window);
     view = View{size.width, size.height};
@@ -70,20 +120,42 @@ void ProgramTest::SetUp()
         return image.width == view.width && image.height == view.height && showsAFrame(image);
     };
     firstFrame = waitForImage(drawn, patienceMs);
-    ASSERT_TRUE(drawn(firstFrame)) << "the window showed no frame: no credit line near world (-20,20)";
+    if (!drawn(firstFrame)) {
+        FAIL() << "the window showed no frame: waited " << patienceMs / 1000 << " s for "
+               << describe(firstFrameWanted()) << standardError(*program);
+    }
     if (how.pointerInWindow) {
         x->movePointer(window, kPointerX, kPointerY);
     }
 }
 
-// A frame has been drawn once the credit line's first letter shows: the
-// text comes first in every frame and no view, shading or depth setting
-// moves it, so a changed program that draws its model wrong still gets this
-// far, and its tests say what is wrong with the picture.
-bool ProgramTest::showsAFrame(const Image& image) const { return firstLetter(image, view, 20).has_value(); }
+// A frame of glut-alap has been drawn once the credit line's first letter
+// shows: the text comes first in every frame and no view, shading or depth
+// setting moves it, so a changed program that draws its model wrong still
+// gets this far, and its tests say what is wrong with the picture.
+bool ProgramTest::showsAFrame(const Image& image) const
+{
+    switch (firstFrameWanted()) {
+    case FirstFrame::WindowAtItsSize:
+        return true;
+    case FirstFrame::Drawing:
+        return std::any_of(image.pixels.begin(), image.pixels.end(),
+                           [](const Rgb& c) { return !near(c, kBlack) && !near(c, support::kNoPixel); });
+    case FirstFrame::CreditLine:
+        break;
+    }
+    return firstLetter(image, view, 20).has_value();
+}
 
 void ProgramTest::TearDown()
 {
+    // A test that failed because the program crashed under it should say
+    // so, whatever its own message: a window that has gone or a line that
+    // never came reads differently once the program's end is known.
+    if (HasFailure() && program && !program->alive() && !endReported) {
+        ADD_FAILURE() << "the program under test has ended, with status " << program->waitForExit(0).value_or(-1)
+                      << standardError(*program);
+    }
     // The program goes first, while the server it draws on still runs.
     program.reset();
     x.reset();

@@ -42,8 +42,24 @@ inline Launch withArguments(std::vector<std::string> arguments)
 // through a pipe. Extra environment as support::ChildOptions takes it.
 std::unique_ptr<support::Child> startProgram(const Launch& launch, const std::vector<std::string>& environment = {});
 
+// "; standard error: ..." of a program, or that it wrote nothing there, for messages.
+std::string standardError(support::Child& program);
+
 // True when DISPLAY names an X server to run on.
 bool haveXServer();
+
+// What a test waits for before it begins: the program's first frame, known
+// by what it shows. glut-alap draws its credit line first in every frame, so
+// that is what its own tests wait for; a program still being written (the
+// steps of docs/learn/steps) may show less, and its checks say so through
+// GLUT_ALAP_FIRST_FRAME:
+//   window       the window at its size, whatever it shows
+//   drawing      anything but black in the window
+//   credit-line  the credit line's first letter near world (-20, 20) (the default)
+enum class FirstFrame { WindowAtItsSize, Drawing, CreditLine };
+FirstFrame firstFrameWanted();
+// "the credit line's first letter near world (-20,20)", for messages.
+std::string describe(FirstFrame wanted);
 
 class ProgramTest : public ::testing::Test {
 protected:
@@ -52,7 +68,7 @@ protected:
     // What the test's program is started with; a fixture overrides it.
     virtual Launch launch() const { return {}; }
     // Whether a picture of the window is a frame the program drew: by
-    // default, one whose credit line's first letter shows.
+    // default, what firstFrameWanted() says.
     virtual bool showsAFrame(const Image& image) const;
 
 public:
@@ -72,7 +88,11 @@ public:
 
     std::unique_ptr<support::XConnection> x;
     std::unique_ptr<support::Child> program;
+    // The shown top-level windows before the program started, and its window.
+    std::vector<Window> topLevelBefore;
     Window window = 0;
+    // Set when a failure has already said that the program ended.
+    bool endReported = false;
     View view{0, 0};
     Image firstFrame;
 };

@@ -166,20 +166,27 @@ void expectProportions(const Image& image, const View& view)
     EXPECT_NEAR(down, view.scale(), 0.25) << "pixels per world unit down (band's bottom at y=" << bandBottom << ")";
 }
 
-int differencesBesideTheRotor(const Image& a, const Image& b, const View& view)
+bool inRotorSweep(const View& view, int x, int y)
 {
     // The shaft sweeps 0.71 units about its axis from x -10 to 10, the blade
     // 10.31 units at x 9.5 to 10.5; one unit more each way for the edges.
-    const auto swept = [&](int x, int y) {
-        const double worldX = (x - view.width / 2.0) / view.scale();
-        const double worldY = (view.height / 2.0 - y) / view.scale();
-        return (worldX >= -11 && worldX <= 11 && std::abs(worldY) <= 1.71) ||
-               (worldX >= 8.5 && worldX <= 11.5 && std::abs(worldY) <= 11.31);
-    };
+    const double worldX = (x - view.width / 2.0) / view.scale();
+    const double worldY = (view.height / 2.0 - y) / view.scale();
+    return (worldX >= -11 && worldX <= 11 && std::abs(worldY) <= 1.71) ||
+           (worldX >= 8.5 && worldX <= 11.5 && std::abs(worldY) <= 11.31);
+}
+
+bool inTextLines(const View& view, int x, int y)
+{
+    return textBox(view, 20).contains(x, y) || textBox(view, -20).contains(x, y);
+}
+
+int differencesBesideTheRotor(const Image& a, const Image& b, const View& view)
+{
     int differences = 0;
     for (int y = 0; y < view.height; ++y) {
         for (int x = 0; x < view.width; ++x) {
-            differences += !swept(x, y) && !near(a.at(x, y), b.at(x, y)) ? 1 : 0;
+            differences += !inRotorSweep(view, x, y) && !near(a.at(x, y), b.at(x, y)) ? 1 : 0;
         }
     }
     return differences;

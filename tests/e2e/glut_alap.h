@@ -100,6 +100,13 @@ void expectYellowOnlyInText(const Image& image, const View& view);
 // One world unit covers the same number of pixels across and down.
 void expectProportions(const Image& image, const View& view);
 
+// Whether a pixel lies where the turning rotor may be at some angle, with a
+// unit to spare at the edges (the view not turned).
+bool inRotorSweep(const View& view, int x, int y);
+// Whether a pixel lies in the box of one of the two text lines, from a
+// little above the capitals to below the descenders.
+bool inTextLines(const View& view, int x, int y);
+
 // Pixels that differ between two pictures of the same window, outside the
 // sweep of the turning rotor (whose angle differs from frame to frame).
 int differencesBesideTheRotor(const Image& a, const Image& b, const View& view);

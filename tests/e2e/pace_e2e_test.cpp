@@ -5,6 +5,8 @@
 // marks them so), as a machine busy with other work could make a frame
 // come too late to be seen.
 // ---------------------------------------------------------------------------
+#include <algorithm>
+
 #include "fixture.h"
 
 namespace e2e {
@@ -12,16 +14,15 @@ namespace {
 
 using PaceTest = ProgramTest;
 
-// The rotor turns 5 degrees a tick about its shaft. Seen frame by frame
-// (each tick asks for exactly one frame), the shaft never leaves its axis,
-// and the blade shows end-on (only its 5-unit-wide end, so world (10.2, 3)
-// is background) once every half turn: every 36 frames at 5 degrees.
+// The rotor turns 5 degrees a tick about its shaft, a tick about every
+// 50 ms. Seen frame by frame (each tick asks for exactly one frame), the
+// shaft never leaves its axis, and the blade shows end-on (only its
+// 5-unit-wide end, so world (10.2, 3) is background) once every half turn:
+// every 36 frames at 5 degrees. The frames come at the ticks' pace, about
+// 20 a second (a little less, since each delay counts from the end of the
+// tick before).
 TEST_F(PaceTest, RotorTurnsFiveDegreesATickAboutItsShaft)
 {
-    // A 100 ms tick leaves ample time to look at every frame.
-    pressKeys({"F1"}, 10);
-    support::sleepMs(300);
-
     const WorldProbe onAxis[] = {
         {-8, 0, kTeal, "shaft on its axis"},
         {-8, 1.5, kBlack, "background just above the shaft"},
@@ -42,7 +43,11 @@ TEST_F(PaceTest, RotorTurnsFiveDegreesATickAboutItsShaft)
     std::vector<int> endOnFrames;
     int frame = 0;
     std::string offAxis;
+    long long firstNs = 0;
+    long long lastNs = 0;
     x->watchFrames(window, 20000, [&](const Image& image) {
+        lastNs = support::monotonicNs();
+        firstNs = frame == 0 ? lastNs : firstNs;
         ++frame;
         for (const WorldProbe& p : onAxis) {
             const ::testing::AssertionResult seen = probe(image, view, p);
@@ -68,6 +73,12 @@ TEST_F(PaceTest, RotorTurnsFiveDegreesATickAboutItsShaft)
         EXPECT_EQ(endOnFrames[i] - endOnFrames[i - 1], 36)
             << "frames from end-on view " << i << " to the next (a half turn)";
     }
+    const double watchedMs = static_cast<double>(std::max(lastNs - firstNs, 1LL)) / 1e6;
+    const double perSecond = (frame - 1) * 1000.0 / watchedMs;
+    RecordProperty("frames_per_s", std::to_string(perSecond));
+    EXPECT_TRUE(perSecond >= 14.0 && perSecond <= 21.0)
+        << "frames a second at the default 50 ms a tick: expected 14 to 21, observed " << perSecond << " (" << frame
+        << " frames in " << watchedMs << " ms)";
 }
 
 // Every tick asks for one frame, so frames over a while give the tick's

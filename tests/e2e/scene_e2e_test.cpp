@@ -43,14 +43,17 @@ TEST_P(WindowShapeTest, ShowsTheSceneInItsProportions)
     ASSERT_EQ(view.width, GetParam().width);
     ASSERT_EQ(view.height, GetParam().height);
     expectStillScene(firstFrame, view);
-    expectYellowOnlyInText(firstFrame, view);
     expectProportions(firstFrame, view);
 }
 
 // The text keeps its world position: its raster position is the pixel that
-// world (-20, +-20) falls on, in any shape of window.
+// world (-20, +-20) falls on, in any shape of window; and there is yellow
+// nowhere else.
 TEST_P(WindowShapeTest, TextStandsAtItsWorldPosition)
 {
+    ASSERT_EQ(view.width, GetParam().width);
+    ASSERT_EQ(view.height, GetParam().height);
+    expectYellowOnlyInText(firstFrame, view);
     for (const LetterOrigin& letter : kFirstLetters) {
         const std::optional<Placement> seen = firstLetter(firstFrame, view, letter.baselineWorldY);
         ASSERT_TRUE(seen.has_value()) << letter.letter << ": no yellow near world (-20," << letter.baselineWorldY

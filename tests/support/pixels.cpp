@@ -8,7 +8,10 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "child.h"
@@ -36,28 +39,81 @@ Rgb Image::at(int x, int y) const
     return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
 }
 
-Image readPicture(const std::string& path)
+namespace {
+
+// A binary PPM: a header of four words and then the pixels, three bytes each.
+Image parsePpm(const std::string& bytes, const std::string& what)
 {
-    // ImageMagick's own, by full path: a PATH entry may shadow it. Binary PPM
-    // is a header of four words and then the pixels, three bytes each.
-    const Finished converted = runToEnd({"/usr/bin/convert", path, "-depth", "8", "ppm:-"});
-    std::istringstream in(converted.output);
+    std::istringstream in(bytes);
     std::string magic;
     Image image;
     int maximum = 0;
     in >> magic >> image.width >> image.height >> maximum;
     in.get();
     const auto start = static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0));
-    const std::size_t count = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
-    if (converted.status != 0 || magic != "P6" || maximum != 255 || start == 0 ||
-        converted.output.size() < start + 3 * count) {
-        throw Failure("cannot read the picture " + path + ": " + converted.errors);
+    const std::size_t count =
+        static_cast<std::size_t>(std::max(image.width, 0)) * static_cast<std::size_t>(std::max(image.height, 0));
+    if (magic != "P6" || maximum != 255 || start == 0 || count == 0 || bytes.size() < start + 3 * count) {
+        throw Failure("cannot read the picture " + what + ": not a binary PPM of 8-bit colours");
     }
-    const auto* bytes = reinterpret_cast<const unsigned char*>(converted.output.data()) + start;
+    const auto* pixels = reinterpret_cast<const unsigned char*>(bytes.data()) + start;
+    image.pixels.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        image.pixels.push_back(Rgb{bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]});
+        image.pixels.push_back(Rgb{pixels[3 * i], pixels[3 * i + 1], pixels[3 * i + 2]});
     }
     return image;
+}
+
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// ImageMagick's own, by full path: a PATH entry may shadow it.
+const char* const kConvert = "/usr/bin/convert";
+
+} // namespace
+
+Image readPicture(const std::string& path)
+{
+    if (endsWith(path, ".ppm")) {
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in.good() && !in.eof()) {
+            throw Failure("cannot read the picture " + path);
+        }
+        return parsePpm(bytes, path);
+    }
+    const Finished converted = runToEnd({kConvert, path, "-depth", "8", "ppm:-"});
+    if (converted.status != 0) {
+        throw Failure("cannot read the picture " + path + ": " + converted.errors);
+    }
+    return parsePpm(converted.output, path);
+}
+
+void writePicture(const Image& image, const std::string& path)
+{
+    const std::string ppm = endsWith(path, ".ppm") ? path : path + ".ppm";
+    {
+        std::ofstream out(ppm, std::ios::binary);
+        out << "P6\n" << image.width << " " << image.height << "\n255\n";
+        for (const Rgb& c : image.pixels) {
+            // kNoPixel, outside the screen, is written black.
+            out.put(static_cast<char>(std::clamp(c.r, 0, 255)));
+            out.put(static_cast<char>(std::clamp(c.g, 0, 255)));
+            out.put(static_cast<char>(std::clamp(c.b, 0, 255)));
+        }
+        if (!out) {
+            throw Failure("cannot write the picture " + ppm);
+        }
+    }
+    if (ppm != path) {
+        const Finished converted = runToEnd({kConvert, ppm, path});
+        std::remove(ppm.c_str());
+        if (converted.status != 0) {
+            throw Failure("cannot write the picture " + path + ": " + converted.errors);
+        }
+    }
 }
 
 Image XConnection::capture(Window window)

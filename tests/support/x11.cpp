@@ -196,6 +196,28 @@ std::optional<Window> XConnection::waitForWindow(const std::string& title, const
     return shown;
 }
 
+std::vector<Window> XConnection::topLevelWindows()
+{
+    const VanishingWindowsAllowed searching(display_);
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    std::vector<Window> shown;
+    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) == 0) {
+        throw Failure("cannot list the root window's children");
+    }
+    for (unsigned int i = 0; i < count; ++i) {
+        if (isViewable(display_, children[i])) {
+            shown.push_back(children[i]);
+        }
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return shown;
+}
+
 Size XConnection::size(Window window)
 {
     XWindowAttributes attributes{};

@@ -43,9 +43,12 @@ struct Image {
     Rgb at(int x, int y) const;
 };
 
-// A picture file (PNG or any other ImageMagick reads), as an Image. Throws
-// if it cannot be read.
+// A picture file (a binary PPM, or PNG or any other ImageMagick reads), as
+// an Image. Throws if it cannot be read.
 Image readPicture(const std::string& path);
+// The same the other way: a .ppm file written as it is, anything else
+// through ImageMagick. Throws if it cannot be written.
+void writePicture(const Image& image, const std::string& path);
 
 struct Point {
     int x;
@@ -84,6 +87,9 @@ public:
     // A shown window with this title that is not among `known`, or nothing
     // if none comes within the timeout.
     std::optional<Window> waitForWindow(const std::string& title, const std::vector<Window>& known, int timeoutMs);
+    // The shown children of the root window: each program's top-level
+    // windows where no window manager runs, their frames where one does.
+    std::vector<Window> topLevelWindows();
     Size size(Window window);
     // True if the window is inside another (a frame), not a child of the root.
     bool isFramed(Window window);

@@ -1,0 +1,424 @@
+// ---------------------------------------------------------------------------
+// The checks of the nine steps in which a learner writes the program from an
+// empty file (docs/learn/steps), run by `make step N=<k>`:
+//   step_checks STEP [--dir DIR] [--work DIR] [--only] [--expect done|not-yet]
+// STEP is a step's number (1 to 9) or its name. The learner's program is
+// every .cpp file in DIR and below (the repository's my-program/ unless
+// said otherwise), compiled into the work folder as glut-alap is linked.
+// The checks of steps 1 to STEP are run on it in order (--only: STEP's
+// alone), each the program's own end-to-end tests where one applies, by
+// running the test program that holds it with the learner's program in
+// glut-alap's place. A step with something not yet done ends the run.
+//
+// It prints [done] or [not yet] for each check and one verdict line, and
+// exits 0 for done, 1 for not yet and 2 for could not check: what stopped
+// a check was not the learner's doing (no X server, a missing tool, a check
+// that broke). With --expect (make test, on the steps' own solutions) it
+// exits 0 if the verdict is the one expected, 1 otherwise.
+// ---------------------------------------------------------------------------
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "child.h"
+#include "failure.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One check: the tests a filter picks in one test program, and what they look for.
+struct Check {
+    const char* program;
+    const char* filter;
+    const char* lookedFor;
+};
+
+struct Step {
+    int number;
+    const char* name;
+    const char* adds;
+    // What the tests wait for as the first frame (the fixture's GLUT_ALAP_FIRST_FRAME):
+    // before the text is there, the credit line cannot be it.
+    const char* firstFrame;
+    std::vector<Check> checks;
+};
+
+const std::vector<Step> kSteps = {
+    {1,
+     "window",
+     "one window titled \"GLUT Alap\", cleared to black in every frame",
+     "window",
+     {{STEP_TESTS, "StepWindowTest.OneWindowAtTheToolkitsDefaultSize",
+       "one window, titled \"GLUT Alap\", and no other, at freeglut's default size of 300 by 300 pixels"},
+      {E2E_TESTS, "WindowTest.IsDoubleBufferedRgbWithADepthBuffer",
+       "a window with RGB colour, two colour buffers and a depth buffer (GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH)"},
+      {STEP_TESTS, "StepClearTest.EveryFrameIsClearedToBlack",
+       "in every frame, a glClear of the colour buffer while the clear colour is black (read from a trace of "
+       "the GL calls: a window never cleared may look black too)"},
+      {E2E_TESTS, "FaultTest.CloseButtonEndsWithStatusZero",
+       "the program ending with status 0, and nothing on standard error, when its window is closed"}}},
+    {2,
+     "band",
+     "the cone band, under the orthographic projection",
+     "drawing",
+     {{STEP_TESTS, "Start/BandTest.ShowsTheBandAsGlutAlapDoes/Default",
+       "the band and the background as glut-alap shows them in a 300x300 window, after the window is drawn "
+       "again: every pixel the same colour, but for those on an edge and where the rotor and the text will be"}}},
+    {3,
+     "rotor",
+     "the shaft and the blade at the start angle, hidden where the band is in front",
+     "drawing",
+     {{STEP_TESTS, "Start/ModelTest.ShowsTheModelAsGlutAlapDoes/Default",
+       "the band, the rotor and the background as glut-alap shows them in a 300x300 window: every pixel the same "
+       "colour, but for those on an edge and where the text will be"},
+      {E2E_TESTS, "Shapes/WindowShapeTest.ShowsTheSceneInItsProportions/Default",
+       "the colours at 14 points of the band, the shaft, the blade and the background, and a world unit as many "
+       "pixels across as down"}}},
+    {4,
+     "proportions",
+     "the scene in its proportions and place in any shape of window",
+     "drawing",
+     {{STEP_TESTS, "Shapes/ModelTest.ShowsTheModelAsGlutAlapDoes/*",
+       "the band, the rotor and the background as glut-alap shows them in a wide (600x300), a tall (300x600) and "
+       "an odd (333x201) window"},
+      {E2E_TESTS, "Shapes/WindowShapeTest.ShowsTheSceneInItsProportions/*",
+       "in four shapes of window, the colours at 14 points and a world unit as many pixels across as down"},
+      {E2E_TESTS, "FaultTest.ResizeStorm",
+       "after 41 resizes, from 1x1 to 3000x20, the scene undistorted in the last size, 600x300"}}},
+    {5,
+     "text",
+     "the two yellow lines of text",
+     "credit-line",
+     {{E2E_TESTS, "Shapes/WindowShapeTest.TextStandsAtItsWorldPosition/*",
+       "in four shapes of window, each line's first letter on the pixel that world (-20, 20) and (-20, -20) fall "
+       "on, and yellow nowhere but in the two lines"},
+      {E2E_TESTS, "TextTest.EachLineSaysWhatItShould",
+       "each line's yellow pixels exactly as freeglut's 18-point Helvetica draws \"Velkor programja\" and "
+       "\"Billentyuk: F1, F2, nyilak\""}}},
+    {6,
+     "animation",
+     "the rotor turning, 5 degrees a tick about its shaft, a tick every 50 ms",
+     "credit-line",
+     {{PACE_TESTS, "PaceTest.RotorTurnsFiveDegreesATickAboutItsShaft",
+       "frame by frame: the shaft on its axis, the blade end-on once every 36 frames (5 degrees a frame), "
+       "reaching as far as a 20-unit blade, and about 20 frames a second"}}},
+    {7,
+     "view-keys",
+     "the arrow keys turning the model, 5 degrees a press",
+     "credit-line",
+     {{E2E_TESTS, "Turns/ViewTest.*",
+       "after presses of the arrow keys, the model turned as glut-alap turns it at chosen points and the text "
+       "where it was; after a full turn, a press more and a press back, each way, the start picture again"},
+      {E2E_TESTS, "RotorTest.TurnsItsTopTowardsTheViewer",
+       "with the view turned 45 degrees to the right, the rotor turning its top towards you"}}},
+    {8,
+     "speed-keys",
+     "F1 and F2 changing the time between ticks by 5 ms, never below 5 ms",
+     "credit-line",
+     {{PACE_TESTS, "PaceTest.F1AndF2SetThePace",
+       "frames a second: about 20 at the start, half as many after 10 x F1, ten times as many after 18 x F2, "
+       "twice that after one F2 more, and no more after 10 more"}}},
+    {9,
+     "key-report",
+     "one Hungarian line on standard output for every character key",
+     "credit-line",
+     {{E2E_TESTS, "KeysTest.*",
+       "the exact line, at once, for ten character keys with and without Shift, Ctrl and Alt; none for arrows, "
+       "function keys and letters beyond Latin-1"},
+      {DESKTOP_TESTS, "Desktops/DesktopTest.*",
+       "on a window manager (openbox) and a Wayland compositor (mutter): the window framed and given the "
+       "keyboard, keys as on the bare X server, a resize in proportion, and status 0 on close"}}},
+};
+
+const Step* findStep(const std::string& wanted)
+{
+    for (const Step& step : kSteps) {
+        if (wanted == std::to_string(step.number) || wanted == step.name) {
+            return &step;
+        }
+    }
+    return nullptr;
+}
+
+enum class Verdict { Done, NotYet, CouldNotCheck };
+
+// Lines after the first indented to stand under the first, so that a
+// message reads as one block.
+std::string indented(const std::string& text, int by)
+{
+    std::string out;
+    const std::string trimmed = text.substr(0, text.find_last_not_of(" \n") + 1);
+    for (const char c : trimmed) {
+        out += c == '\n' ? "\n" + std::string(static_cast<std::size_t>(by), ' ') : std::string(1, c);
+    }
+    return out;
+}
+
+// ---- building the learner's program ---------------------------------------------
+
+struct Build {
+    Verdict verdict;
+    std::string message; // what went wrong, or where the program is
+};
+
+// The compiler's first error, with the lines that show where it is.
+std::string firstError(const std::string& errors)
+{
+    std::istringstream lines(errors);
+    std::string found;
+    int context = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const bool error =
+            line.find("error:") != std::string::npos || line.find("undefined reference") != std::string::npos;
+        if (found.empty() && error) {
+            found = line;
+            context = 3;
+        } else if (!found.empty() && context > 0 && !line.empty() &&
+                   (line[0] == ' ' || line.find(" | ") != std::string::npos)) {
+            found += "\n" + line;
+            --context;
+        } else if (!found.empty()) {
+            break;
+        }
+    }
+    return found.empty() ? errors.substr(0, 2000) : found;
+}
+
+Build buildProgram(const fs::path& dir, const fs::path& work)
+{
+    std::error_code error;
+    if (!fs::is_directory(dir, error)) {
+        return {Verdict::CouldNotCheck, "there is no folder " + dir.string()};
+    }
+    std::vector<std::string> sources;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir, error)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".cpp") {
+            sources.push_back(entry.path().string());
+        }
+    }
+    if (sources.empty()) {
+        return {Verdict::NotYet, "there is no .cpp file in " + dir.string() + " or below"};
+    }
+    std::sort(sources.begin(), sources.end());
+    fs::create_directories(work);
+    const fs::path program = work / "glut-alap";
+    fs::remove(program, error);
+    // As glut-alap is built: C++17, its folder for #include "...", GL, GLUT
+    // and the maths library.
+    std::vector<std::string> command = {STEP_COMPILER, "-std=c++17", "-O1", "-g", "-I", dir.string()};
+    command.insert(command.end(), sources.begin(), sources.end());
+    command.insert(command.end(), {"-o", program.string()});
+    std::istringstream libraries(STEP_LIBRARIES);
+    for (std::string library; libraries >> library;) {
+        command.push_back(library);
+    }
+    command.push_back("-lm");
+    const support::Finished compiled = support::runToEnd(command, 300000);
+    if (compiled.status != 0 || !fs::exists(program)) {
+        return {Verdict::NotYet, "the program does not compile; the first error:\n" + firstError(compiled.errors)};
+    }
+    return {Verdict::Done, program.string()};
+}
+
+// ---- running the checks ---------------------------------------------------------
+
+struct Result {
+    std::string test;
+    Verdict verdict = Verdict::Done;
+    std::string saw;
+};
+
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A line of GoogleTest's report as the learner wants it: what the check
+// said, without where in the test it was said or how GoogleTest frames a
+// false condition ("Value of: ...", "Actual: false (why)", "Expected: true").
+std::string readable(const std::string& line)
+{
+    const std::string actual = "  Actual: false (";
+    if (line.rfind(actual, 0) == 0 && endsWith(line, ")")) {
+        return line.substr(actual.size(), line.size() - actual.size() - 1) + "\n";
+    }
+    const bool framing = endsWith(line, ": Failure") || endsWith(line, ": Skipped") ||
+                         line.rfind("Value of: ", 0) == 0 || line == "  Actual: false" || line == "Expected: true" ||
+                         line == "Failed" || line.empty() || line.rfind("apitrace: ", 0) == 0;
+    return framing ? "" : line + "\n";
+}
+
+// Runs a test program with a filter and reads, from GoogleTest's own
+// report, how each test ended and what its failures said.
+std::vector<Result> runCheck(const Check& check, const std::string& program, const Step& step)
+{
+    support::ChildOptions options;
+    options.command = {check.program, std::string("--gtest_filter=") + check.filter, "--gtest_color=no"};
+    options.environment = {"GLUT_ALAP_BINARY=" + program, std::string("GLUT_ALAP_FIRST_FRAME=") + step.firstFrame};
+    support::Child child(options);
+    const std::string output = child.readToEnd(300000);
+    child.waitForExit(10000);
+
+    std::vector<Result> results;
+    std::istringstream lines(output);
+    std::optional<Result> running;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("[ RUN      ] ", 0) == 0) {
+            running = Result{line.substr(13), Verdict::Done, ""};
+        } else if (running && (line.rfind("[       OK ] ", 0) == 0 || line.rfind("[  FAILED  ] ", 0) == 0 ||
+                               line.rfind("[  SKIPPED ] ", 0) == 0)) {
+            if (line.rfind("[  FAILED  ] ", 0) == 0) {
+                // A failure because something threw is the learner's doing only if
+                // their program ended under the test (the fixture then says so).
+                const bool threw = running->saw.find("C++ exception") != std::string::npos ||
+                                   running->saw.find("exception thrown") != std::string::npos;
+                const bool ended = running->saw.find("the program under test has ended") != std::string::npos;
+                running->verdict = threw && !ended ? Verdict::CouldNotCheck : Verdict::NotYet;
+            } else if (line.rfind("[  SKIPPED ] ", 0) == 0) {
+                running->verdict = Verdict::CouldNotCheck;
+            }
+            results.push_back(*running);
+            running.reset();
+        } else if (running) {
+            running->saw += readable(line);
+        }
+    }
+    if (running) { // the test program itself ended in the middle of a test
+        running->verdict = Verdict::CouldNotCheck;
+        running->saw += "the check's own program ended during the test; standard error: " + child.errors();
+        results.push_back(*running);
+    }
+    if (results.empty()) {
+        results.push_back(Result{check.filter, Verdict::CouldNotCheck,
+                                 "no test of " + fs::path(check.program).filename().string() + " matched " +
+                                     check.filter + "; standard error: " + child.errors()});
+    }
+    return results;
+}
+
+// Runs a step's checks and prints what each said; its verdict.
+Verdict runStep(const Step& step, const std::string& program)
+{
+    std::cout << "\nstep " << step.number << ", " << step.name << ": " << step.adds << "\n";
+    Verdict verdict = Verdict::Done;
+    for (const Check& check : step.checks) {
+        std::vector<Result> results;
+        try {
+            results = runCheck(check, program, step);
+        } catch (const support::Failure& failure) {
+            results = {Result{check.filter, Verdict::CouldNotCheck, failure.what()}};
+        }
+        Verdict worst = Verdict::Done;
+        std::string saw;
+        for (const Result& result : results) {
+            if (result.verdict != Verdict::Done) {
+                worst = worst == Verdict::NotYet ? worst : result.verdict;
+                saw += (saw.empty() ? "" : "\n") + result.test + ":\n" + result.saw;
+            }
+        }
+        if (saw.find("no window titled exactly") != std::string::npos) {
+            // Every other check of the program's window would say the same.
+            std::cout << "  [not yet] looked for: a window titled \"GLUT Alap\"\n             saw: "
+                      << indented(results.front().saw, 19) << "\n";
+            return Verdict::NotYet;
+        }
+        if (worst == Verdict::Done) {
+            std::cout << "  [done] " << indented(check.lookedFor, 9) << "\n";
+        } else {
+            std::cout << (worst == Verdict::NotYet ? "  [not yet] looked for: " : "  [could not check] looked for: ")
+                      << indented(check.lookedFor, 14) << "\n             saw: " << indented(saw, 19) << "\n";
+        }
+        verdict = verdict == Verdict::NotYet ? verdict : (worst == Verdict::Done ? verdict : worst);
+    }
+    return verdict;
+}
+
+int usage()
+{
+    std::cerr << "usage: step_checks STEP [--dir DIR] [--work DIR] [--only] [--expect done|not-yet]\n"
+                 "STEP is 1 to 9, or one of:";
+    for (const Step& step : kSteps) {
+        std::cerr << " " << step.name;
+    }
+    std::cerr << "\n";
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        return usage();
+    }
+    const Step* const wanted = findStep(argv[1]);
+    fs::path dir = STEP_DEFAULT_DIR;
+    fs::path work = STEP_WORK_DIR;
+    bool only = false;
+    std::optional<Verdict> expected;
+    for (int i = 2; i < argc; ++i) {
+        const std::string option = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (option == "--dir" && hasValue) {
+            dir = argv[++i];
+        } else if (option == "--work" && hasValue) {
+            work = argv[++i];
+        } else if (option == "--only") {
+            only = true;
+        } else if (option == "--expect" && hasValue &&
+                   (std::string(argv[i + 1]) == "done" || std::string(argv[i + 1]) == "not-yet")) {
+            expected = std::string(argv[++i]) == "done" ? Verdict::Done : Verdict::NotYet;
+        } else {
+            return usage();
+        }
+    }
+    if (wanted == nullptr) {
+        std::cerr << "step_checks: no step \"" << argv[1] << "\"\n";
+        return usage();
+    }
+
+    std::cout << "Your program: every .cpp file in " << fs::absolute(dir).lexically_normal().string() << "\n";
+    Verdict verdict = Verdict::Done;
+    std::string why;
+    const Build build = buildProgram(fs::absolute(dir), work);
+    if (build.verdict != Verdict::Done) {
+        verdict = build.verdict;
+        why = build.message;
+        std::cout << (verdict == Verdict::NotYet ? "[not yet] " : "[could not check] ") << indented(why, 2) << "\n";
+    } else if (std::getenv("DISPLAY") == nullptr || *std::getenv("DISPLAY") == '\0') {
+        verdict = Verdict::CouldNotCheck;
+        std::cout << "[could not check] no X server to run the program on: DISPLAY is not set "
+                     "(make step starts one)\n";
+    } else {
+        for (const Step& step : kSteps) {
+            if (step.number > wanted->number || (only && step.number < wanted->number)) {
+                continue;
+            }
+            verdict = runStep(step, build.message);
+            if (verdict != Verdict::Done) {
+                if (step.number < wanted->number) {
+                    std::cout << "\nSteps " << step.number + 1 << " to " << wanted->number << " were not checked: step "
+                              << step.number << " comes first.\n";
+                }
+                break;
+            }
+        }
+    }
+
+    std::cout << "\nstep " << wanted->number << " (" << wanted->name << "): "
+              << (verdict == Verdict::Done     ? "done"
+                  : verdict == Verdict::NotYet ? "not yet"
+                                               : "could not check")
+              << "\n";
+    const int status = verdict == Verdict::Done ? 0 : verdict == Verdict::NotYet ? 1 : 2;
+    if (expected) {
+        return verdict == *expected ? 0 : 1;
+    }
+    return status;
+}
