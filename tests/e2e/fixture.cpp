@@ -119,9 +119,12 @@ void ProgramTest::SetUp()
     const auto drawn = [this](const Image& image) {
         return image.width == view.width && image.height == view.height && showsAFrame(image);
     };
-    firstFrame = waitForImage(drawn, patienceMs);
+    // Once its window is there, a program draws at once; a slow start
+    // (valgrind, Wine) is given longer.
+    const int framePatienceMs = how.wrapper.empty() && !programIsForWindows() ? 10000 : patienceMs;
+    firstFrame = waitForImage(drawn, framePatienceMs);
     if (!drawn(firstFrame)) {
-        FAIL() << "the window showed no frame: waited " << patienceMs / 1000 << " s for "
+        FAIL() << "the window showed no frame: waited " << framePatienceMs / 1000 << " s for "
                << describe(firstFrameWanted()) << standardError(*program);
     }
     if (how.pointerInWindow) {

@@ -38,6 +38,10 @@ TEST_F(PaceTest, RotorTurnsFiveDegreesATickAboutItsShaft)
     // blade shorter (or longer) than 20 units.
     const WorldProbe tipHeight{10.2, 9.5, kBlue, "the blade's tip, 9.5 units up"};
     const WorldProbe beyondTheTip{10.2, 10.6, kBlack, "beyond the blade's reach, 10.6 units up"};
+    // A rotor that does not turn draws no frames (one may be reported as the
+    // window settles); no use waiting long for them. At 50 ms a tick a second
+    // brings about 20.
+    ASSERT_GE(x->countFrames(window, 1000), 5) << "frames in the first second: is the rotor turning?";
     int tipFrames = 0;
     std::string pastTheTip;
     std::vector<int> endOnFrames;

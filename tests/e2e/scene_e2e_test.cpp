@@ -144,8 +144,14 @@ TEST_F(RotorTest, TurnsItsTopTowardsTheViewer)
     // at the other, or frames missed, and tells nothing.
     int rightward = 0;
     int leftward = 0;
+    int frames = 0;
     std::optional<double> last;
     x->watchFrames(window, 20000, [&](const Image& image) {
+        // More than a whole turn with the blade never moving along the row:
+        // the view did not turn, or the rotor does not; waiting longer shows nothing new.
+        if (++frames > 80 && rightward + leftward == 0) {
+            return false;
+        }
         const std::optional<double> middle = bladeMiddle(image);
         if (middle && last && std::abs(*middle - *last) < 3) {
             rightward += *middle > *last + 0.05 ? 1 : 0;

@@ -43,8 +43,10 @@ struct Step {
     int number;
     const char* name;
     const char* adds;
-    // What the tests wait for as the first frame (the fixture's GLUT_ALAP_FIRST_FRAME):
-    // before the text is there, the credit line cannot be it.
+    // What the tests wait for as the first frame (the fixture's
+    // GLUT_ALAP_FIRST_FRAME): the window itself until something is drawn in
+    // it; then anything drawn, as glut-alap's credit line is not there yet,
+    // and may be out of place while the text is being written.
     const char* firstFrame;
     std::vector<Check> checks;
 };
@@ -94,7 +96,7 @@ const std::vector<Step> kSteps = {
     {5,
      "text",
      "the two yellow lines of text",
-     "credit-line",
+     "drawing",
      {{E2E_TESTS, "Shapes/WindowShapeTest.TextStandsAtItsWorldPosition/*",
        "in four shapes of window, each line's first letter on the pixel that world (-20, 20) and (-20, -20) fall "
        "on, and yellow nowhere but in the two lines"},
@@ -104,14 +106,14 @@ const std::vector<Step> kSteps = {
     {6,
      "animation",
      "the rotor turning, 5 degrees a tick about its shaft, a tick every 50 ms",
-     "credit-line",
+     "drawing",
      {{PACE_TESTS, "PaceTest.RotorTurnsFiveDegreesATickAboutItsShaft",
        "frame by frame: the shaft on its axis, the blade end-on once every 36 frames (5 degrees a frame), "
        "reaching as far as a 20-unit blade, and about 20 frames a second"}}},
     {7,
      "view-keys",
      "the arrow keys turning the model, 5 degrees a press",
-     "credit-line",
+     "drawing",
      {{E2E_TESTS, "Turns/ViewTest.*",
        "after presses of the arrow keys, the model turned as glut-alap turns it at chosen points and the text "
        "where it was; after a full turn, a press more and a press back, each way, the start picture again"},
@@ -120,14 +122,14 @@ const std::vector<Step> kSteps = {
     {8,
      "speed-keys",
      "F1 and F2 changing the time between ticks by 5 ms, never below 5 ms",
-     "credit-line",
+     "drawing",
      {{PACE_TESTS, "PaceTest.F1AndF2SetThePace",
        "frames a second: about 20 at the start, half as many after 10 x F1, ten times as many after 18 x F2, "
        "twice that after one F2 more, and no more after 10 more"}}},
     {9,
      "key-report",
      "one Hungarian line on standard output for every character key",
-     "credit-line",
+     "drawing",
      {{E2E_TESTS, "KeysTest.*",
        "the exact line, at once, for ten character keys with and without Shift, Ctrl and Alt; none for arrows, "
        "function keys and letters beyond Latin-1"},
@@ -259,7 +261,10 @@ std::string readable(const std::string& line)
 std::vector<Result> runCheck(const Check& check, const std::string& program, const Step& step)
 {
     support::ChildOptions options;
-    options.command = {check.program, std::string("--gtest_filter=") + check.filter, "--gtest_color=no"};
+    // A check's first failure is enough to act on, and the rest of its rows
+    // would often fail the same way, each after its own wait.
+    options.command = {check.program, std::string("--gtest_filter=") + check.filter, "--gtest_color=no",
+                       "--gtest_fail_fast"};
     options.environment = {"GLUT_ALAP_BINARY=" + program, std::string("GLUT_ALAP_FIRST_FRAME=") + step.firstFrame};
     support::Child child(options);
     const std::string output = child.readToEnd(300000);
@@ -281,6 +286,13 @@ std::vector<Result> runCheck(const Check& check, const std::string& program, con
                 const bool ended = running->saw.find("the program under test has ended") != std::string::npos;
                 running->verdict = threw && !ended ? Verdict::CouldNotCheck : Verdict::NotYet;
             } else if (line.rfind("[  SKIPPED ] ", 0) == 0) {
+                // After a failure, --gtest_fail_fast skips the rest: they were not run.
+                const bool failedBefore = std::any_of(results.begin(), results.end(),
+                                                      [](const Result& r) { return r.verdict != Verdict::Done; });
+                if (failedBefore) {
+                    running.reset();
+                    continue;
+                }
                 running->verdict = Verdict::CouldNotCheck;
             }
             results.push_back(*running);
