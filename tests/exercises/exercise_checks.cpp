@@ -269,10 +269,11 @@ TEST_F(PerspectiveInALargeWindow, NearerPartsOfTheBandLookBigger)
     const std::optional<int> middle = lowestBandRow(image, view.px(0));
     const std::optional<int> left = lowestBandRow(image, view.px(-7));
     const std::optional<int> right = lowestBandRow(image, view.px(7));
-    const std::string lookedFor = "the band's lower edge bowed down in the middle, where it is nearest, by " +
-                                  std::to_string(kBowPixels) + " pixels or more\nin a " + std::to_string(view.width) +
-                                  "x" + std::to_string(view.height) + " window (an eye up to " +
-                                  std::to_string(kFarthestEye) + " units from the model's centre does that)";
+    const std::string lookedFor = "the band's lower edge bowed down " + std::to_string(kBowPixels) +
+                                  " pixels or more in the middle, where it is nearest,\nin a " +
+                                  std::to_string(view.width) + "x" + std::to_string(view.height) +
+                                  " window (an eye up to " + std::to_string(kFarthestEye) +
+                                  " units from the model's centre does that)";
     std::string saw = "the lowest band pixel in the middle at " + rowOf(middle) + ", 7 units left at " + rowOf(left) +
                       ",\n7 units right at " + rowOf(right);
     if (count(image, isBand) == 0) {
@@ -465,7 +466,7 @@ TEST_F(ClearColourOnlyCalls, EachFrameClearsTheColourBufferAndNotTheDepthBuffer)
                   ":\n" + (clears.empty() ? "no glClear" : clears);
         }
     }
-    judge(done, "every frame clearing the colour buffer, and not the depth buffer (its GL calls, traced)", saw);
+    judge(done, "every frame's glClear calls (traced) clearing the colour buffer, not the depth buffer", saw);
 }
 
 // ---- reshape-without-identity ----------------------------------------------
@@ -495,22 +496,23 @@ TEST_F(TextOutsideTheBox, ALineThatStartsOutsideVanishesWhole)
     // drops a bitmap whose raster position is outside the box, all of it.
     const Image image = settled();
     const int text = count(image, isText);
-    std::string saw = std::to_string(text) + " text pixels in all";
+    std::string whole;
     bool done = false;
     const std::pair<double, const char*> lines[] = {{20, "Velkor programja"}, {-20, "Billentyuk: F1, F2, nyilak"}};
     for (const auto& [baseline, words] : lines) {
         const support::TextPixels line = textLine(image, view, baseline);
-        const support::TextPixels whole = support::drawnByFreeglut(words);
+        const support::TextPixels drawn = support::drawnByFreeglut(words);
         int lit = 0;
-        for (const std::string& row : whole.rows) {
+        for (const std::string& row : drawn.rows) {
             lit += static_cast<int>(std::count(row.begin(), row.end(), '#'));
         }
-        if (line == whole) {
-            saw += std::string(", \"") + words + "\" whole (" + std::to_string(lit) + " pixels)";
+        if (line == drawn) {
+            whole += std::string(whole.empty() ? "" : ", ") + "\"" + words + "\" (" + std::to_string(lit) + " pixels)";
             done = done || text == lit;
         }
     }
-    judge(done, "one of the two lines whole where it was, and no other text pixel", saw);
+    judge(done, "one of the two lines whole where it was, and no other text pixel",
+          std::to_string(text) + " text pixels in all; whole and in place:\n" + (whole.empty() ? "no line" : whole));
 }
 
 // ---- mouse-report ----------------------------------------------------------
