@@ -100,7 +100,10 @@ pictures:
 
 # One exercise's check against the program as this tree builds it: only the
 # program and the checks are built, so that a change the unit tests' fake
-# does not know still gets checked. Exit 0: done; 1: not yet.
+# does not know still gets checked. make exits 0 when the check says done,
+# and otherwise 2, as for any command that fails; its last line names the
+# check's own status: "Error 1" after not yet, "Error 2" after could not
+# check. The check alone (build/tests/exercise_checks NAME) exits 0, 1 or 2.
 exercise:
 	@test -n "$(NAME)" || { echo "Say which exercise: make exercise NAME=<name> (docs/learn/exercises.md)" >&2; exit 2; }
 	@tools/ensure-packages.sh $(EXERCISE_PACKAGES)

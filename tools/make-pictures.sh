@@ -245,55 +245,7 @@ done
 echo "make-pictures: docs/learn/exercises/"
 
 # ---- the exercises a learner writes -----------------------------------------------
-# Each check must say "not yet" to the program as it is, and "done" to each
-# solution kept with it (NAME.patch and NAME.another-way.patch); what it saw
-# each time goes on one page. A check that says otherwise stops the script.
-solutions=$exercises/solutions
-# check NAME PATCH|- EXPECTED_STATUS: the check's report, as a Markdown block.
-check() {
-    local name=$1 patch=$2 expected=$3 status=0
-    "$top/tools/try-change.sh" --exercise "$name" "$patch" "$work/write-$name" >/dev/null || status=$?
-    if [ "$status" -ne "$expected" ]; then
-        cat "$work/write-$name/exercise.log" >&2
-        echo "make-pictures: the check of $name said $status to $patch, not $expected" >&2
-        exit 1
-    fi
-    echo '```'
-    awk '/^\[(done|not yet)\] looked for:/ { on = 1; print; next } on && /^       / { print; next } { on = 0 }' \
-        "$work/write-$name/exercise.log"
-    tail -n 1 "$work/write-$name/exercise.log"
-    echo '```'
-}
-{
-    echo "<!-- Made by tools/make-pictures.sh (make pictures); do not edit by hand. -->"
-    echo "# What the exercises' checks say"
-    echo
-    echo "Each check of [the exercises you write](../../exercises.md#exercises-you-write), run three times:"
-    echo "on the program as it is, on the solution, and on another solution written differently. Any"
-    echo "change that does what the exercise asks passes, however it is written."
-    # A solution says which exercise it solves in its first line:
-    #   Solves: perspective (make exercise NAME=perspective)
-    # and the other way to solve it is STEM.another-way.patch beside it.
-    for patch in "$solutions"/*.patch; do
-        stem=$(basename "$patch" .patch)
-        case $stem in *.another-way) continue ;; esac
-        name=$(sed -n '1s/^Solves: \([a-z-]*\).*/\1/p' "$patch")
-        [ -n "$name" ] || { echo "make-pictures: $patch does not say which exercise it solves" >&2; exit 1; }
-        echo "make-pictures: exercise $name: its check, three times" >&2
-        echo
-        echo "## $name"
-        echo
-        echo "On the program as it is:"
-        echo
-        check "$name" - 1
-        echo
-        echo "With [$stem.patch]($stem.patch):"
-        echo
-        check "$name" "$patch" 0
-        echo
-        echo "With [$stem.another-way.patch]($stem.another-way.patch):"
-        echo
-        check "$name" "$solutions/$stem.another-way.patch" 0
-    done
-} >"$solutions/checks.md"
-echo "make-pictures: docs/learn/exercises/solutions/checks.md"
+# Each check run on the program as it is and on both solutions kept with it,
+# and what it said: docs/learn/exercises/solutions/checks.md. The script
+# that does it also runs alone.
+"$top/tools/check-solutions.sh" "$build"

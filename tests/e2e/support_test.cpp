@@ -67,6 +67,23 @@ TEST(ChildTest, RunToEndOfAToolThatNeverEndsFails)
         "sleep had not closed its output after 300 ms"));
 }
 
+// A mouse button the helpers cannot follow, or released without having
+// been pressed, fails: a check that pressed nothing would see a program that
+// prints nothing on a press as right.
+TEST(ButtonTest, AButtonNotHeldOrUnknownFails)
+{
+    if (!haveXServer()) {
+        GTEST_SKIP() << "no X server: DISPLAY is not set (make test starts one)";
+    }
+    support::XConnection x;
+    EXPECT_TRUE(failsSaying([&] { x.releaseButton(1); }, "cannot release mouse button 1: it is not held"));
+    // The number is refused before the window is looked at.
+    for (const unsigned int button : {0U, 6U}) {
+        EXPECT_TRUE(failsSaying([&] { x.pressButton(0, 10, 10, button); },
+                                "cannot press mouse button " + std::to_string(button) + ": X numbers them from 1"));
+    }
+}
+
 using HelperTest = ProgramTest;
 
 TEST_F(HelperTest, AKeyNameXDoesNotKnowFails)
@@ -85,6 +102,7 @@ TEST_F(HelperTest, AWindowThatHasGoneFails)
         {"size", [&] { x->size(window); }},
         {"count frames", [&] { x->countFrames(window, 100); }},
         {"move the pointer", [&] { x->movePointer(window, 10, 10); }},
+        {"press a mouse button", [&] { x->pressButton(window, 10, 10, 1); }},
         {"resize", [&] { x->resize(window, 200, 200); }},
     };
     for (const auto& ask : asks) {

@@ -49,12 +49,64 @@ void XConnection::movePointer(Window window, int x, int y)
     }
 }
 
-void XConnection::click(Window window, int x, int y, unsigned int button)
+namespace {
+
+// The core protocol reports buttons 1 to 5 held, in the state mask of
+// XQueryPointer: Button1Mask is bit 8, Button5Mask bit 12.
+const unsigned int kButtonsWithAMask = 5;
+
+void checkButtonNumber(const std::string& doing, unsigned int button)
 {
+    if (button < 1 || button > kButtonsWithAMask) {
+        throw Failure("cannot " + doing + " mouse button " + std::to_string(button) +
+                      ": X numbers them from 1, and shows only buttons 1 to 5 held");
+    }
+}
+
+} // namespace
+
+bool XConnection::buttonHeld(unsigned int button)
+{
+    Window root = 0;
+    Window child = 0;
+    int rootX = 0;
+    int rootY = 0;
+    int x = 0;
+    int y = 0;
+    unsigned int state = 0;
+    XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &rootX, &rootY, &x, &y, &state);
+    return (state & (static_cast<unsigned int>(Button1Mask) << (button - 1))) != 0;
+}
+
+void XConnection::pressButton(Window window, int x, int y, unsigned int button)
+{
+    checkButtonNumber("press", button);
     movePointer(window, x, y);
     XTestFakeButtonEvent(display_, button, True, CurrentTime);
+    const std::string doing =
+        "pressing mouse button " + std::to_string(button) + " in window " + std::to_string(window);
+    throwOnXErrors(doing);
+    heldButtons_.insert(button);
+    if (!pollUntil(
+            2000, [&] { return buttonHeld(button); }, 5)) {
+        throw Failure(doing + ": the X server does not show it held");
+    }
+}
+
+void XConnection::releaseButton(unsigned int button)
+{
+    checkButtonNumber("release", button);
+    if (heldButtons_.count(button) == 0) {
+        throw Failure("cannot release mouse button " + std::to_string(button) + ": it is not held");
+    }
     XTestFakeButtonEvent(display_, button, False, CurrentTime);
-    throwOnXErrors("clicking button " + std::to_string(button) + " in window " + std::to_string(window));
+    const std::string doing = "releasing mouse button " + std::to_string(button);
+    throwOnXErrors(doing);
+    heldButtons_.erase(button);
+    if (!pollUntil(
+            2000, [&] { return !buttonHeld(button); }, 5)) {
+        throw Failure(doing + ": the X server still shows it held");
+    }
 }
 
 unsigned char XConnection::keycodeFor(const std::string& keysymName)

@@ -205,6 +205,16 @@ int XConnection::countFrames(Window window, int durationMs)
     return onEachFrame(window, durationMs, [] { return true; });
 }
 
+int XConnection::waitForFrames(Window window, int frames, int timeoutMs)
+{
+    int seen = 0;
+    const int shown = frames <= 0 ? 0 : onEachFrame(window, timeoutMs, [&] { return ++seen < frames; });
+    // An X error while it waited (the window went: its program ended) is
+    // said now, while it is known what was being done, not by the next call.
+    throwOnXErrors("cannot wait for the frames of window " + std::to_string(window));
+    return shown;
+}
+
 int XConnection::watchFrames(Window window, int durationMs, const std::function<bool(const Image&)>& seen)
 {
     return onEachFrame(window, durationMs, [&] { return seen(capture(window)); });

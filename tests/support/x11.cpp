@@ -8,6 +8,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -153,6 +154,11 @@ XConnection::XConnection()
 
 XConnection::~XConnection()
 {
+    // A button a test pressed and never released (it failed in between)
+    // goes up, so that the next test's pointer is not dragging.
+    for (const unsigned int button : heldButtons_) {
+        XTestFakeButtonEvent(display_, button, False, CurrentTime);
+    }
     // Keycodes lent to keysyms go back to having none.
     for (const auto& lent : lentKeycodes_) {
         KeySym none = NoSymbol;

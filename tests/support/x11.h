@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -109,6 +110,12 @@ public:
     // Captures the window after each frame it shows, and hands the picture
     // to `seen` until it returns false or the time is up; the frames seen.
     int watchFrames(Window window, int durationMs, const std::function<bool(const Image&)>& seen);
+    // Waits until the window has shown `frames` more frames, or the time is
+    // up; the frames it showed, `frames` at most. Counted as countFrames()
+    // counts them: one report of damage a frame, but now and then, near the
+    // start, two for one frame (seen under Xvfb: three reports for the two
+    // frames of a program that then hung), so "N frames" means N - 1 at least.
+    int waitForFrames(Window window, int frames, int timeoutMs);
 
     // ---- what a window manager does
     // The user drags the frame's edge, or clicks the close button (WM_DELETE_WINDOW).
@@ -134,19 +141,27 @@ public:
     long long pressKey(const std::string& chord);
     // Each chord in order, the whole list `repeat` times, delayMs apart.
     void pressKeys(const std::vector<std::string>& chords, int repeat = 1, double delayMs = 10);
-    // Moves the pointer to (x, y) in the window, then presses and releases
-    // mouse button `button` there (X numbers them 1 left, 2 middle, 3 right).
-    void click(Window window, int x, int y, unsigned int button);
+    // Moves the pointer to (x, y) in the window and presses mouse button
+    // `button` there (X numbers them 1 left, 2 middle, 3 right, 4 and 5 the
+    // wheel), and waits until the server has it held. It stays held until
+    // releaseButton(), or until this connection closes.
+    void pressButton(Window window, int x, int y, unsigned int button);
+    // Releases a button that pressButton() holds, and waits until the server
+    // has it up; a button not held throws.
+    void releaseButton(unsigned int button);
 
 private:
     int onEachFrame(Window window, int durationMs, const std::function<bool()>& frameShown);
     unsigned char keycodeFor(const std::string& keysymName);
+    // Whether the server has the mouse button held, as XQueryPointer says.
+    bool buttonHeld(unsigned int button);
     // Waits for the server to have handled every request so far, and throws
     // if any of them drew an X error, saying what was being done.
     void throwOnXErrors(const std::string& doing);
 
     Display* display_ = nullptr;
     std::map<unsigned long, unsigned char> lentKeycodes_; // keysym -> spare keycode
+    std::set<unsigned int> heldButtons_;                  // pressed, not yet released
 };
 
 } // namespace support
