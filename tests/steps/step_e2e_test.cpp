@@ -95,15 +95,25 @@ TEST_F(StepClearTest, EveryFrameIsClearedToBlack)
     if (dump.status != 0) {
         throw support::Failure("apitrace could not read its trace: " + dump.errors);
     }
+    endReported = true; // it was asked to end
     const std::vector<Frame> frames = framesOf(dump.output);
     ASSERT_FALSE(frames.empty()) << "no frame was swapped onto the window (glutSwapBuffers) in the trace";
+    std::string uncleared;
+    std::string notBlack;
     for (std::size_t i = 0; i < frames.size(); ++i) {
-        EXPECT_TRUE(frames[i].cleared) << "frame " << i + 1 << " of " << frames.size()
-                                       << " has no glClear of the colour buffer (GL_COLOR_BUFFER_BIT) before its swap";
-        if (frames[i].cleared) {
-            EXPECT_EQ(frames[i].clearColour, "red = 0, green = 0, blue = 0")
-                << "the clear colour of frame " << i + 1 << " of " << frames.size();
+        const std::string number = " " + std::to_string(i + 1);
+        if (!frames[i].cleared) {
+            uncleared += number;
+        } else if (frames[i].clearColour != "red = 0, green = 0, blue = 0") {
+            notBlack += number + " (" + frames[i].clearColour + ")";
         }
+    }
+    if (!uncleared.empty()) {
+        ADD_FAILURE() << "frame" << uncleared << " of " << frames.size()
+                      << ": no glClear of the colour buffer (GL_COLOR_BUFFER_BIT) before the swap";
+    }
+    if (!notBlack.empty()) {
+        ADD_FAILURE() << "frame" << notBlack << " of " << frames.size() << ": cleared to a colour other than black";
     }
 }
 
