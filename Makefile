@@ -5,6 +5,7 @@
 #   make check        the fast loop: the unit and native end-to-end tests only
 #   make pictures     make the docs' pictures, frame listing and exercise results again
 #   make exercise NAME=perspective   check an exercise you have written (docs/learn/exercises.md)
+#   make step N=3     check your own program, written step by step (docs/learn/steps)
 #   make package      build a Debian package
 #   make windows      cross-build the Windows program and its zip (MinGW-w64)
 #   make bench        measure what a frame costs against a floor and glxgears
@@ -25,6 +26,7 @@ HEADLESS_PACKAGES := xvfb xdotool imagemagick
 CHECK_PACKAGES    := $(BUILD_PACKAGES) libgtest-dev libx11-dev libxdamage-dev libxtst-dev xvfb
 PICTURE_PACKAGES  := $(CHECK_PACKAGES) apitrace imagemagick binutils git
 EXERCISE_PACKAGES := $(CHECK_PACKAGES) apitrace imagemagick
+STEP_PACKAGES     := $(CHECK_PACKAGES) apitrace imagemagick openbox mutter xwayland dbus-daemon
 TEST_PACKAGES     := $(BUILD_PACKAGES) libgtest-dev libx11-dev libxdamage-dev libxtst-dev xvfb xdotool imagemagick \
                      valgrind clang clang-tidy clang-format cppcheck binutils \
                      desktop-file-utils man-db file dpkg-dev lintian appstream \
@@ -35,7 +37,7 @@ PACKAGE_PACKAGES  := $(BUILD_PACKAGES) dpkg-dev
 WINDOWS_PACKAGES  := cmake make freeglut3-dev dpkg-dev g++-mingw-w64-x86-64-win32
 BENCH_PACKAGES    := $(BUILD_PACKAGES) libx11-dev libxtst-dev libxdamage-dev xvfb mesa-utils gnuplot-nox
 
-.PHONY: all build run check test pictures exercise package windows bench clean
+.PHONY: all build run check test pictures exercise step package windows bench clean
 
 all: build
 
@@ -66,7 +68,7 @@ endif
 ifeq ($(SYSTEM),Darwin)
 # Everything below needs Linux: an X server for the tests and pictures,
 # Debian's tools for the package and the Windows build.
-check test pictures exercise package windows bench:
+check test pictures exercise step package windows bench:
 	@echo "make $@ runs on Linux only (it needs an X server and Debian's packages)." >&2
 	@echo "On macOS, 'make run' builds and starts the program." >&2
 	@exit 1
@@ -110,6 +112,19 @@ exercise:
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DGLUT_ALAP_TESTS=ON -DGLUT_ALAP_QUICK_TESTS=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target glut-alap exercise_checks
 	XDG_CACHE_HOME=$(abspath $(BUILD_DIR))/cache tools/with-xvfb.sh $(BUILD_DIR)/tests/exercise_checks $(NAME)
+
+# Your own program, written from an empty file (docs/learn/steps): built
+# from every .cpp file in my-program/ (or DIR), and the checks of steps 1
+# to N run on it. make stops with status 2 unless they say "done"; the
+# checks themselves, build/tests/step_checks, exit 0 done, 1 not yet,
+# 2 could not check.
+step:
+	@test -n "$(N)" || { echo "Say which step: make step N=<1 to 9, or its name> (docs/learn/steps/README.md)" >&2; exit 2; }
+	@tools/ensure-packages.sh $(STEP_PACKAGES)
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DGLUT_ALAP_TESTS=ON -DGLUT_ALAP_QUICK_TESTS=ON
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target step_checks
+	XDG_CACHE_HOME=$(abspath $(BUILD_DIR))/cache tools/with-xvfb.sh $(BUILD_DIR)/tests/step_checks $(N) \
+	    $(if $(DIR),--dir $(abspath $(DIR)))
 
 # A Debian package in $(BUILD_DIR)/package/.
 package:

@@ -278,7 +278,10 @@ TEST(DocsCode, EveryNamedFileAndCallIsThere)
     const std::regex treePath(R"(^(src|tests|tools|docs|data|cmake|bench|\.ci)/[A-Za-z0-9_./-]+$)");
     int calls = 0;
     for (const Page& page : allPages()) {
-        const bool teaching = page.path.parent_path() == kTop / "docs" / "learn" && !page.generated;
+        // The tour's pages and the steps' (docs/learn/steps).
+        const fs::path folder = page.path.parent_path();
+        const bool teaching =
+            (folder == kTop / "docs" / "learn" || folder == kTop / "docs" / "learn" / "steps") && !page.generated;
         for (std::size_t i = 0; i < page.lines.size(); ++i) {
             if (page.inCode[i]) {
                 continue;

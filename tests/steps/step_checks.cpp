@@ -19,7 +19,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -210,7 +212,6 @@ Build buildProgram(const fs::path& dir, const fs::path& work)
     std::sort(sources.begin(), sources.end());
     fs::create_directories(work);
     const fs::path program = work / "glut-alap";
-    fs::remove(program, error);
     // As glut-alap is built: C++17, its folder for #include "...", GL, GLUT
     // and the maths library.
     std::vector<std::string> command = {STEP_COMPILER, "-std=c++17", "-O1", "-g", "-I", dir.string()};
@@ -221,10 +222,29 @@ Build buildProgram(const fs::path& dir, const fs::path& work)
         command.push_back(library);
     }
     command.push_back("-lm");
+
+    // Built before from the same files, none changed since: no need to build again.
+    std::string said;
+    for (const std::string& word : command) {
+        said += word + "\n";
+    }
+    const fs::path stamp = work / "built-with";
+    std::ifstream last(stamp);
+    const std::string lastSaid((std::istreambuf_iterator<char>(last)), std::istreambuf_iterator<char>());
+    bool current = lastSaid == said && fs::exists(program, error);
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir, error)) {
+        current =
+            current && (!entry.is_regular_file() || entry.last_write_time() <= fs::last_write_time(program, error));
+    }
+    if (current) {
+        return {Verdict::Done, program.string()};
+    }
+    fs::remove(stamp, error);
     const support::Finished compiled = support::runToEnd(command, 300000);
     if (compiled.status != 0 || !fs::exists(program)) {
         return {Verdict::NotYet, "the program does not compile; the first error:\n" + firstError(compiled.errors)};
     }
+    std::ofstream(stamp) << said;
     return {Verdict::Done, program.string()};
 }
 

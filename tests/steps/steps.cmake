@@ -25,3 +25,34 @@ target_compile_definitions(step_checks PRIVATE
   STEP_DEFAULT_DIR="${PROJECT_SOURCE_DIR}/my-program" STEP_WORK_DIR="${CMAKE_CURRENT_BINARY_DIR}/steps/program")
 add_dependencies(step_checks step_tests e2e_tests pace_tests desktop_tests)
 glut_alap_warnings(step_checks)
+
+# make test holds the steps' solutions true: the empty starting folder says
+# "not yet" to step 1, and the program after each step k (made from the
+# patches by solutions.sh) passes step k and says "not yet" to step k + 1.
+# Step 9's program is glut-alap itself, which the end-to-end tests and the
+# steps' own tests (step_tests) already run.
+function(glut_alap_steps_solutions)
+  set(_out ${CMAKE_CURRENT_BINARY_DIR}/steps/solutions)
+  set(_work ${CMAKE_CURRENT_BINARY_DIR}/steps/programs)
+  add_test(NAME steps.solutions COMMAND ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/solutions.sh ${PROJECT_SOURCE_DIR} ${_out})
+  set_tests_properties(steps.solutions PROPERTIES FIXTURES_SETUP steps_solutions LABELS steps)
+  set(_names window band rotor proportions text animation view-keys speed-keys key-report)
+  set(_properties LABELS steps FIXTURES_REQUIRED steps_solutions RESOURCE_LOCK x_display TIMEOUT 300
+    ENVIRONMENT "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/cache")
+  add_test(NAME steps.start.not-yet-1
+    COMMAND step_checks 1 --dir ${_out}/0 --work ${_work}/0 --only --expect not-yet)
+  set_tests_properties(steps.start.not-yet-1 PROPERTIES ${_properties})
+  foreach(step RANGE 1 8)
+    math(EXPR _next "${step} + 1")
+    list(GET _names ${step} _next_name)
+    math(EXPR _index "${step} - 1")
+    list(GET _names ${_index} _name)
+    add_test(NAME steps.${step}-${_name}.done
+      COMMAND step_checks ${step} --dir ${_out}/${step} --work ${_work}/${step} --only --expect done)
+    add_test(NAME steps.${step}-${_name}.not-yet-${_next}
+      COMMAND step_checks ${_next} --dir ${_out}/${step} --work ${_work}/${step} --only --expect not-yet)
+    set_tests_properties(steps.${step}-${_name}.done steps.${step}-${_name}.not-yet-${_next} PROPERTIES ${_properties})
+    # One build of each program: the second test reuses the first's.
+    set_tests_properties(steps.${step}-${_name}.not-yet-${_next} PROPERTIES DEPENDS steps.${step}-${_name}.done)
+  endforeach()
+endfunction()
