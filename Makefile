@@ -42,13 +42,15 @@ BENCH_PACKAGES    := $(BUILD_PACKAGES) libx11-dev libxtst-dev libxdamage-dev xvf
 all: build
 
 # WITH_TESTS=all builds every test (make test), WITH_TESTS=quick only the
-# unit and native end-to-end tests (make check).
+# unit and native end-to-end tests (make check); without it, the program
+# alone and nothing else (make run), wherever GoogleTest is installed or
+# not, and the TARGETS named besides.
 build:
 	@tools/ensure-packages.sh $(BUILD_PACKAGES)
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) \
 	    $(if $(WITH_TESTS),-DGLUT_ALAP_TESTS=ON -DGLUT_ALAP_WINDOWS_DIR=$(abspath $(WINDOWS_DIR)) \
 	        -DGLUT_ALAP_QUICK_TESTS=$(if $(filter quick,$(WITH_TESTS)),ON,OFF))
-	cmake --build $(BUILD_DIR) -j $(JOBS)
+	cmake --build $(BUILD_DIR) -j $(JOBS) $(if $(WITH_TESTS),,--target glut-alap $(TARGETS))
 
 # The window opens on the screen wherever there is a DISPLAY, and always on
 # a Mac, where it goes through Cocoa (XQuartz may set a DISPLAY or not).
@@ -75,8 +77,17 @@ check test pictures exercise step package windows bench:
 else
 # Programs under test keep their caches (Mesa's shaders) in the build folder.
 # A TESTS pattern that selects no test is an error, not a quiet success.
-RUN_TESTS := XDG_CACHE_HOME=$(abspath $(BUILD_DIR))/cache tools/with-xvfb.sh ctest --test-dir $(BUILD_DIR) \
-             --output-on-failure --no-tests=error -j $(JOBS)
+# The tests run on X_SERVERS virtual X servers at once, each test that needs
+# one on one of its own (tools/with-xvfb.sh), two tests a core: most of
+# them wait on a program far more than they compute, and a build inside a
+# test counts for two (tests/CMakeLists.txt, glut_alap_test_needs).
+X_SERVERS  ?= 3
+TEST_JOBS  ?= $(shell echo $$(( $(JOBS) * 2 )))
+X_RESOURCES = $(abspath $(BUILD_DIR))/x-servers.json
+RUN_TESTS  = XDG_CACHE_HOME=$(abspath $(BUILD_DIR))/cache \
+             tools/with-xvfb.sh --displays $(X_SERVERS) --resource-spec $(X_RESOURCES) \
+             ctest --test-dir $(BUILD_DIR) --resource-spec-file $(X_RESOURCES) \
+             --output-on-failure --no-tests=error -j $(TEST_JOBS)
 
 # For a change to src/: the program and only the tests that run it here,
 # with no sanitized, Clang, Windows, desktop or package builds. One test by
@@ -129,7 +140,7 @@ step:
 # A Debian package in $(BUILD_DIR)/package/.
 package:
 	@tools/ensure-packages.sh $(PACKAGE_PACKAGES)
-	@$(MAKE) --no-print-directory build
+	@$(MAKE) --no-print-directory build TARGETS=compressed-docs
 	cd $(BUILD_DIR) && cpack
 
 # The Windows program, cross-built: $(WINDOWS_DIR)/glut-alap.exe and a zip.
@@ -141,7 +152,7 @@ windows:
 # left alone 10 s): about five minutes.
 bench:
 	@tools/ensure-packages.sh $(BENCH_PACKAGES)
-	@$(MAKE) --no-print-directory build
+	@$(MAKE) --no-print-directory build TARGETS="bench bench-floor bench-frame-probe"
 	XDG_CACHE_HOME=$(abspath $(BUILD_DIR))/cache tools/bench.sh $(BUILD_DIR)
 endif
 

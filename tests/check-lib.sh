@@ -13,3 +13,16 @@ link_tools() {
     shift
     for tool in "$@"; do ln -sf "$(command -v "$tool")" "$dir/$tool"; done
 }
+
+# The X server that ctest handed this test, as DISPLAY (make test runs its
+# tests on several at once; see tools/with-xvfb.sh): for a check that
+# starts the program.
+x_display_from_test_run() {
+    local i given
+    for ((i = 0; i < ${CTEST_RESOURCE_GROUP_COUNT:-0}; i++)); do
+        given=CTEST_RESOURCE_GROUP_${i}_X_DISPLAY
+        if [[ ",$(printenv "CTEST_RESOURCE_GROUP_$i")," == *,x_display,* ]] && [ -n "${!given:-}" ]; then
+            export DISPLAY=":$(sed -n 's/.*id:x\([0-9]*\).*/\1/p' <<<"${!given}")"
+        fi
+    done
+}

@@ -40,7 +40,7 @@ grep -q -x -- "$work/build/glut-alap" <<<"$output" && ok "make run starts the pr
 grep -q -i -E 'xvfb|virtual display|screenshot' <<<"$output" &&
     fail "make run: expected no virtual display on a Mac; observed:"$'\n'"$output" ||
     ok "make run asks for no virtual display"
-grep -q -E -- "cmake --build $work/build -j 8$" <<<"$output" && ok "make builds with sysctl's 8 jobs" ||
+grep -q -E -- "cmake --build $work/build -j 8 " <<<"$output" && ok "make builds with sysctl's 8 jobs" ||
     fail "make: expected 'cmake --build ... -j 8'; observed:"$'\n'"$output"
 
 output=$(in_mac "$mac" make -C "$source_dir" --no-print-directory test)

@@ -7,6 +7,7 @@
 set -uo pipefail
 build=$1
 . "$(dirname "$0")/check-lib.sh"
+x_display_from_test_run
 
 rm -rf "$build/package"
 (cd "$build" && cpack >/dev/null) || { echo "FAIL  cpack"; exit 1; }

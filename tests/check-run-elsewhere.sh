@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # `make run` on a system that is not Debian-based, with everything it needs
 # installed: played by a PATH that holds every command of this machine but
-# dpkg-query and apt-get. With no DISPLAY, make run builds the program,
-# starts it on a virtual display and saves a picture of its window.
+# dpkg-query and apt-get. With no DISPLAY, make run builds the program, and
+# nothing else, starts it on a virtual display and saves a picture of its
+# window.
 #   tests/check-run-elsewhere.sh SOURCE_DIR WORK_DIR
 set -uo pipefail
 source_dir=$1
@@ -13,9 +14,11 @@ rm -rf "$work"
 bin=$work/bin
 mkdir -p "$bin"
 IFS=: read -r -a path_dirs <<<"$PATH"
+# (Thousands of commands: the name is cut off in the shell, not by a
+# basename process for each.)
 for dir in "${path_dirs[@]}"; do
     for tool in "$dir"/*; do
-        name=$(basename "$tool")
+        name=${tool##*/}
         case $name in dpkg-query | apt-get) continue ;; esac
         [ -x "$tool" ] && [ ! -e "$bin/$name" ] && ln -s "$tool" "$bin/$name"
     done
@@ -23,14 +26,18 @@ done
 
 # A make of its own: not a job of the make that may be running the tests.
 output=$(env -u DISPLAY -u MAKEFLAGS -u MFLAGS -u MAKELEVEL PATH="$bin" \
-    make -C "$source_dir" --no-print-directory run BUILD_DIR="$work/build" \
-    CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Release -DGLUT_ALAP_TESTS=OFF" 2>&1)
+    make -C "$source_dir" --no-print-directory run BUILD_DIR="$work/build" 2>&1)
 status=$?
 echo "$output" | grep -v '^\[' | sed 's/^/      /'
 
 [ "$status" -eq 0 ] && ok "make run ended with status 0" || fail "make run: expected status 0, observed $status"
 grep -q "Not a Debian-based system: skipping the package step" <<<"$output" &&
     ok "the package step was skipped with one line" || fail "expected the line saying the package step is skipped"
+# make run builds the program and nothing else, though GoogleTest is here
+# and the tests would be built by default (the program's library and main).
+others=$(find "$work/build" -name '*.o' | grep -v -e '/glut_alap_core.dir/' -e '/glut-alap.dir/' | head -n 5)
+[ -z "$others" ] && ok "make run compiled the program alone" ||
+    fail "make run: expected only the program's own objects; also built:"$'\n'"$others"
 # The window hangs a pixel off the screen's corner without a window manager,
 # so the picture may be a pixel short; what counts is that the scene is in it.
 read -r width colours < <(identify -format '%w %k\n' "$work/build/screenshot.png" 2>/dev/null)

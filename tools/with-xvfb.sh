@@ -1,28 +1,69 @@
 #!/usr/bin/env bash
-# Runs a command on a private, virtual X server and stops the server after,
+# Runs a command on private, virtual X servers and stops them after,
 # however the command ends. Xvfb picks a free display number itself
 # (-displayfd), so this never collides with a running desktop or another run.
 #   tools/with-xvfb.sh COMMAND [ARGS...]
+#   tools/with-xvfb.sh --displays N --resource-spec FILE COMMAND [ARGS...]
+# With one server, DISPLAY names it. With N, DISPLAY names the first, and
+# FILE lists them all for ctest (--resource-spec-file FILE): a test that
+# asks for an "x_display" is handed one of its own, and tests that need
+# one take turns on each instead of all on one (tests/support/child.cpp
+# and tests/check-lib.sh turn what ctest hands over into DISPLAY).
 set -euo pipefail
+
+count=1
+spec=
+while [ $# -gt 0 ]; do
+    case $1 in
+    --displays) count=$2; shift 2 ;;
+    --resource-spec) spec=$2; shift 2 ;;
+    *) break ;;
+    esac
+done
 
 if ! command -v Xvfb >/dev/null; then
     echo "with-xvfb: Xvfb is not installed (Debian: apt-get install xvfb)" >&2
     exit 1
 fi
 
-display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
-xvfb_pid=$!
-trap 'kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; rm -f "$display_file"' EXIT
-
-# Xvfb writes the display number once it accepts connections.
-for _ in $(seq 100); do
-    [ -s "$display_file" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || { echo "with-xvfb: Xvfb failed to start" >&2; exit 1; }
-    sleep 0.1
+pids=()
+files=()
+trap 'for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done; wait 2>/dev/null; rm -f "${files[@]}"' EXIT
+displays=()
+for _ in $(seq "$count"); do
+    display_file=$(mktemp)
+    files+=("$display_file")
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+    pids+=($!)
 done
-[ -s "$display_file" ] || { echo "with-xvfb: Xvfb did not report a display" >&2; exit 1; }
+# Each writes its display number once it accepts connections.
+for i in "${!pids[@]}"; do
+    for _ in $(seq 100); do
+        [ -s "${files[$i]}" ] && break
+        kill -0 "${pids[$i]}" 2>/dev/null || { echo "with-xvfb: Xvfb failed to start" >&2; exit 1; }
+        sleep 0.1
+    done
+    [ -s "${files[$i]}" ] || { echo "with-xvfb: Xvfb did not report a display" >&2; exit 1; }
+    displays+=("$(head -n 1 "${files[$i]}")")
+done
 
-export DISPLAY=":$(head -n 1 "$display_file")"
-echo "with-xvfb: virtual display $DISPLAY"
+export DISPLAY=":${displays[0]}"
+if [ -n "$spec" ]; then
+    # ctest's resource ids are lower-case names: x99 for display :99. The
+    # "quiet" resource is the machine itself: tests that count frames
+    # against time take one of its two slots, the builds inside tests both.
+    {
+        echo '{"version": {"major": 1, "minor": 0}, "local": [{'
+        echo '  "x_display": ['
+        for i in "${!displays[@]}"; do
+            echo "    {\"id\": \"x${displays[$i]}\", \"slots\": 1}$([ "$i" -lt $((${#displays[@]} - 1)) ] && echo ,)"
+        done
+        echo '  ],'
+        echo '  "quiet": [{"id": "machine", "slots": 2}]'
+        echo '}]}'
+    } >"$spec"
+    echo "with-xvfb: virtual displays$(printf ' :%s' "${displays[@]}")"
+else
+    echo "with-xvfb: virtual display $DISPLAY"
+fi
 "$@"

@@ -8,7 +8,7 @@
 
 add_executable(drive ${CMAKE_CURRENT_LIST_DIR}/drive.cpp)
 target_link_libraries(drive PRIVATE glut_alap_test_support)
-glut_alap_warnings(drive)
+glut_alap_test_code(drive)
 
 # The program's library once more, without optimisation, so that each call
 # in the frame listing keeps the line of code that made it.
@@ -21,7 +21,7 @@ add_executable(frame_listing ${CMAKE_CURRENT_LIST_DIR}/frame_listing.cpp)
 target_link_libraries(frame_listing PRIVATE glut_alap_core_listing glut_alap_fake_gl glut_alap_test_support
   ${CMAKE_DL_LIBS})
 glut_alap_glut_headers(frame_listing)
-glut_alap_warnings(frame_listing)
+glut_alap_test_code(frame_listing)
 
 # Pictures of what the window never shows, drawn by the program's own
 # projection and frame with the real GL; its calls pass through wrappers
@@ -32,4 +32,4 @@ target_link_options(scene_pictures PRIVATE
   "LINKER:--wrap=glClear,--wrap=glBegin,--wrap=glEnd,--wrap=glVertex3f,--wrap=glRasterPos2f"
   "LINKER:--wrap=glutBitmapCharacter,--wrap=glutSolidCube,--wrap=glutSwapBuffers")
 glut_alap_glut_headers(scene_pictures)
-glut_alap_warnings(scene_pictures)
+glut_alap_test_code(scene_pictures)

@@ -80,6 +80,7 @@ TEST_P(DesktopTest, ResizeKeepsTheProportions)
 TEST_P(DesktopTest, CloseEndsWithStatusZero)
 {
     x->closeThroughWindowManager(window);
+    endReported = true; // it was asked to end
     const std::optional<int> status = program->waitForExit(5000);
     ASSERT_TRUE(status.has_value()) << "expected the program to end when the window manager closes it";
     EXPECT_EQ(*status, 0) << "exit status; stderr: " << program->errors();

@@ -117,6 +117,7 @@ TEST_F(FaultTest, ResizeStorm)
 TEST_F(FaultTest, CloseButtonEndsWithStatusZero)
 {
     x->requestClose(window);
+    endReported = true; // it was asked to end
     const std::optional<int> status = program->waitForExit(5000);
     ASSERT_TRUE(status.has_value()) << "expected the program to end on WM_DELETE_WINDOW; it still runs";
     EXPECT_EQ(*status, 0) << "exit status";

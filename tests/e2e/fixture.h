@@ -91,7 +91,8 @@ public:
     // The shown top-level windows before the program started, and its window.
     std::vector<Window> topLevelBefore;
     Window window = 0;
-    // Set when a failure has already said that the program ended.
+    // Set when the program's end needs no word from TearDown: a failure has
+    // said so already, or the test asked it to end.
     bool endReported = false;
     View view{0, 0};
     Image firstFrame;

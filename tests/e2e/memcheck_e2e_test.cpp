@@ -92,6 +92,7 @@ TEST_F(MemcheckTest, NoMemoryErrorInTheProgramsOwnCode)
     pressKeys({"a", "shift+b", "ctrl+c", "Right", "Up", "F2", "F1", "Escape"});
     x->countFrames(window, 3000);
     x->requestClose(window);
+    endReported = true; // it was asked to end
     const std::optional<int> status = program->waitForExit(30000);
     ASSERT_TRUE(status.has_value()) << "the program under valgrind did not end on WM_DELETE_WINDOW";
 

@@ -97,6 +97,7 @@ TEST_F(HelperTest, AKeyNameXDoesNotKnowFails)
 TEST_F(HelperTest, AWindowThatHasGoneFails)
 {
     program->stop();
+    endReported = true; // it was asked to end
     const std::pair<const char*, std::function<void()>> asks[] = {
         {"capture", [&] { x->capture(window); }},
         {"size", [&] { x->size(window); }},

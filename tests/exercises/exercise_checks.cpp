@@ -212,6 +212,7 @@ protected:
     {
         waitForFrames(window, *program);
         x->requestClose(window);
+        endReported = true; // it was asked to end
         if (!program->waitForExit(20000)) {
             throw support::Failure("could not check: the program did not end within 20 s of its window's close "
                                    "button, so its trace is not whole");

@@ -11,12 +11,12 @@ target_compile_definitions(exercise_checks PRIVATE E2E_WORK_DIR="${CMAKE_CURRENT
   EXERCISES="${_names}"
   DOCS_PICTURES="${PROJECT_SOURCE_DIR}/docs/learn/pictures")
 add_dependencies(exercise_checks glut-alap)
-glut_alap_warnings(exercise_checks)
+glut_alap_test_code(exercise_checks)
 
 function(glut_alap_exercises_not_yet)
   foreach(name IN LISTS GLUT_ALAP_EXERCISES)
     add_test(NAME exercise.${name}.not-yet-today COMMAND exercise_checks ${name} --expect-not-yet)
-    set_tests_properties(exercise.${name}.not-yet-today PROPERTIES LABELS docs RESOURCE_LOCK x_display TIMEOUT 120
+    glut_alap_test_properties(exercise.${name}.not-yet-today LABEL docs LOCK x_display PROPERTIES TIMEOUT 120
       ENVIRONMENT "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/cache")
   endforeach()
 endfunction()

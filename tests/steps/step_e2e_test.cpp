@@ -90,12 +90,12 @@ TEST_F(StepClearTest, EveryFrameIsClearedToBlack)
         x->watchFrames(window, 5000, [&](const Image&) { return ++frames < 1; });
     }
     x->requestClose(window);
+    endReported = true; // it was asked to end
     ASSERT_TRUE(program->waitForExit(20000).has_value()) << "the program did not end when its window was closed";
     const support::Finished dump = support::runToEnd({"apitrace", "dump", "--color=never", trace()});
     if (dump.status != 0) {
         throw support::Failure("apitrace could not read its trace: " + dump.errors);
     }
-    endReported = true; // it was asked to end
     const std::vector<Frame> frames = framesOf(dump.output);
     ASSERT_FALSE(frames.empty()) << "no frame was swapped onto the window (glutSwapBuffers) in the trace";
     std::string uncleared;

@@ -8,7 +8,7 @@ add_executable(glut_alap_frame ${CMAKE_CURRENT_LIST_DIR}/glut_alap_frame.cpp)
 target_link_libraries(glut_alap_frame PRIVATE glut_alap_core OpenGL::GL GLUT::GLUT)
 target_link_options(glut_alap_frame PRIVATE "LINKER:--wrap=glutSwapBuffers")
 glut_alap_glut_headers(glut_alap_frame)
-glut_alap_warnings(glut_alap_frame)
+glut_alap_test_code(glut_alap_frame)
 
 glut_alap_e2e_tests(step_tests ${CMAKE_CURRENT_LIST_DIR}/step_e2e_test.cpp)
 target_compile_definitions(step_tests PRIVATE GLUT_ALAP_FRAME="$<TARGET_FILE:glut_alap_frame>")
@@ -24,7 +24,7 @@ target_compile_definitions(step_checks PRIVATE
   STEP_COMPILER="${CMAKE_CXX_COMPILER}" STEP_LIBRARIES="-lglut -lGL"
   STEP_DEFAULT_DIR="${PROJECT_SOURCE_DIR}/my-program" STEP_WORK_DIR="${CMAKE_CURRENT_BINARY_DIR}/steps/program")
 add_dependencies(step_checks step_tests e2e_tests pace_tests desktop_tests)
-glut_alap_warnings(step_checks)
+glut_alap_test_code(step_checks)
 
 # make test holds the steps' solutions true: the empty starting folder says
 # "not yet" to step 1, and the program after each step k (made from the
@@ -37,11 +37,10 @@ function(glut_alap_steps_solutions)
   add_test(NAME steps.solutions COMMAND ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/solutions.sh ${PROJECT_SOURCE_DIR} ${_out})
   set_tests_properties(steps.solutions PROPERTIES FIXTURES_SETUP steps_solutions LABELS steps)
   set(_names window band rotor proportions text animation view-keys speed-keys key-report)
-  set(_properties LABELS steps FIXTURES_REQUIRED steps_solutions RESOURCE_LOCK x_display TIMEOUT 300
-    ENVIRONMENT "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/cache")
+  set(_more FIXTURES_REQUIRED steps_solutions TIMEOUT 300 ENVIRONMENT "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/cache")
   add_test(NAME steps.start.not-yet-1
     COMMAND step_checks 1 --dir ${_out}/0 --work ${_work}/0 --only --expect not-yet)
-  set_tests_properties(steps.start.not-yet-1 PROPERTIES ${_properties})
+  glut_alap_test_properties(steps.start.not-yet-1 LABEL steps LOCK x_display PROPERTIES ${_more})
   foreach(step RANGE 1 8)
     math(EXPR _next "${step} + 1")
     list(GET _names ${step} _next_name)
@@ -51,7 +50,18 @@ function(glut_alap_steps_solutions)
       COMMAND step_checks ${step} --dir ${_out}/${step} --work ${_work}/${step} --only --expect done)
     add_test(NAME steps.${step}-${_name}.not-yet-${_next}
       COMMAND step_checks ${_next} --dir ${_out}/${step} --work ${_work}/${step} --only --expect not-yet)
-    set_tests_properties(steps.${step}-${_name}.done steps.${step}-${_name}.not-yet-${_next} PROPERTIES ${_properties})
+    # Steps 6 and 8 count frames against time, as the pace tests do.
+    set(_quiet)
+    if(step EQUAL 6 OR step EQUAL 8)
+      set(_quiet QUIET)
+    endif()
+    glut_alap_test_properties(steps.${step}-${_name}.done LABEL steps LOCK x_display ${_quiet} PROPERTIES ${_more})
+    set(_quiet)
+    if(_next EQUAL 6 OR _next EQUAL 8)
+      set(_quiet QUIET)
+    endif()
+    glut_alap_test_properties(steps.${step}-${_name}.not-yet-${_next} LABEL steps LOCK x_display ${_quiet}
+      PROPERTIES ${_more})
     # One build of each program: the second test reuses the first's.
     set_tests_properties(steps.${step}-${_name}.not-yet-${_next} PROPERTIES DEPENDS steps.${step}-${_name}.done)
   endforeach()

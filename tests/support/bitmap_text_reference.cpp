@@ -50,13 +50,15 @@ int main(int argc, char** argv)
     }
     glFinish();
 
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(kWidth) * kHeight);
+    const auto rowBytes = static_cast<std::size_t>(kWidth);
+    std::vector<unsigned char> pixels(rowBytes * static_cast<std::size_t>(kHeight));
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, kWidth, kHeight, GL_RED, GL_UNSIGNED_BYTE, pixels.data());
     std::printf("%d %d\n", kWidth, kHeight);
     for (int row = kHeight - 1; row >= 0; --row) {
         for (int column = 0; column < kWidth; ++column) {
-            std::putchar(pixels[static_cast<std::size_t>(row) * kWidth + column] > 127 ? '#' : '.');
+            const std::size_t at = static_cast<std::size_t>(row) * rowBytes + static_cast<std::size_t>(column);
+            std::putchar(pixels[at] > 127 ? '#' : '.');
         }
         std::putchar('\n');
     }

@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "clock.h"
 #include "failure.h"
@@ -22,6 +24,32 @@
 namespace support {
 
 namespace {
+
+// make test runs its tests on several X servers at once, and ctest hands
+// each test that asks for an "x_display" one of them, as the environment
+// variables CTEST_RESOURCE_GROUP_<n> (the names of the group's resources,
+// "x_display,quiet") and CTEST_RESOURCE_GROUP_<n>_X_DISPLAY ("id:x99,slots:1"
+// for display :99).
+// Set as DISPLAY before main() runs, the display is the test's own and every
+// program it starts inherits it. (tools/with-xvfb.sh writes the servers'
+// list; tests/check-lib.sh does the same for the check scripts.)
+const bool kDisplayFromTestRun = [] {
+    const char* groups = std::getenv("CTEST_RESOURCE_GROUP_COUNT");
+    for (int i = 0; groups != nullptr && i < std::atoi(groups); ++i) {
+        const std::string group = "CTEST_RESOURCE_GROUP_" + std::to_string(i);
+        const char* name = std::getenv(group.c_str());
+        const char* given = std::getenv((group + "_X_DISPLAY").c_str());
+        if (name != nullptr && ("," + std::string(name) + ",").find(",x_display,") != std::string::npos &&
+            given != nullptr) {
+            const std::string text = given; // "id:x99,slots:1"
+            const std::size_t start = text.find("id:x");
+            const std::string number =
+                start == std::string::npos ? "" : text.substr(start + 4, text.find(',') - start - 4);
+            setenv("DISPLAY", (":" + number).c_str(), 1);
+        }
+    }
+    return true;
+}();
 
 // In the child: opens a file on exactly descriptor `fd`.
 void openOn(int fd, const char* path, int flags)
