@@ -78,11 +78,11 @@ else
 # Programs under test keep their caches (Mesa's shaders) in the build folder.
 # A TESTS pattern that selects no test is an error, not a quiet success.
 # The tests run on X_SERVERS virtual X servers at once, each test that needs
-# one on one of its own (tools/with-xvfb.sh), two tests a core: most of
-# them wait on a program far more than they compute, and a build inside a
-# test counts for two (tests/CMakeLists.txt, glut_alap_test_needs).
-X_SERVERS  ?= 3
-TEST_JOBS  ?= $(shell echo $$(( $(JOBS) * 2 )))
+# one on one of its own (tools/with-xvfb.sh), three tests a core: most of
+# them wait on a program far more than they compute, and the builds inside
+# tests run at the lowest priority (tests/CMakeLists.txt, glut_alap_test_needs).
+X_SERVERS  ?= 4
+TEST_JOBS  ?= $(shell echo $$(( $(JOBS) * 3 )))
 X_RESOURCES = $(abspath $(BUILD_DIR))/x-servers.json
 RUN_TESTS  = XDG_CACHE_HOME=$(abspath $(BUILD_DIR))/cache \
              tools/with-xvfb.sh --displays $(X_SERVERS) --resource-spec $(X_RESOURCES) \

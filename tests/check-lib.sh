@@ -15,14 +15,17 @@ link_tools() {
 }
 
 # The X server that ctest handed this test, as DISPLAY (make test runs its
-# tests on several at once; see tools/with-xvfb.sh): for a check that
-# starts the program.
+# tests on several at once; see tools/with-xvfb.sh), for a check that starts
+# the program; and as every test that runs programs and counts no frames, it
+# and all it starts give way at niceness 10 (tests/support/child.cpp).
 x_display_from_test_run() {
-    local i given
+    local i names given
     for ((i = 0; i < ${CTEST_RESOURCE_GROUP_COUNT:-0}; i++)); do
+        names=$(printenv "CTEST_RESOURCE_GROUP_$i")
         given=CTEST_RESOURCE_GROUP_${i}_X_DISPLAY
-        if [[ ",$(printenv "CTEST_RESOURCE_GROUP_$i")," == *,x_display,* ]] && [ -n "${!given:-}" ]; then
+        if [[ ",$names," == *,x_display,* ]] && [ -n "${!given:-}" ]; then
             export DISPLAY=":$(sed -n 's/.*id:x\([0-9]*\).*/\1/p' <<<"${!given}")"
+            renice -n 10 -p $$ >/dev/null
         fi
     done
 }

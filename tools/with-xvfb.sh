@@ -30,10 +30,17 @@ pids=()
 files=()
 trap 'for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done; wait 2>/dev/null; rm -f "${files[@]}"' EXIT
 displays=()
+# Several servers are for make test's many tests at once, which run at
+# niceness 10 but for those that count frames (tests/CMakeLists.txt):
+# their servers do the same.
+priority=()
+if [ "$count" -gt 1 ]; then
+    priority=(nice -n 10)
+fi
 for _ in $(seq "$count"); do
     display_file=$(mktemp)
     files+=("$display_file")
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+    "${priority[@]}" Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
     pids+=($!)
 done
 # Each writes its display number once it accepts connections.
@@ -50,8 +57,9 @@ done
 export DISPLAY=":${displays[0]}"
 if [ -n "$spec" ]; then
     # ctest's resource ids are lower-case names: x99 for display :99. The
-    # "quiet" resource is the machine itself: tests that count frames
-    # against time take one of its two slots, the builds inside tests both.
+    # Windows round's server is its own (tests/x-server.sh); "quiet" is the
+    # machine, of which each test that counts frames against time takes one
+    # of two slots (tests/CMakeLists.txt).
     {
         echo '{"version": {"major": 1, "minor": 0}, "local": [{'
         echo '  "x_display": ['
@@ -59,6 +67,7 @@ if [ -n "$spec" ]; then
             echo "    {\"id\": \"x${displays[$i]}\", \"slots\": 1}$([ "$i" -lt $((${#displays[@]} - 1)) ] && echo ,)"
         done
         echo '  ],'
+        echo '  "windows_display": [{"id": "wine", "slots": 1}],'
         echo '  "quiet": [{"id": "machine", "slots": 2}]'
         echo '}]}'
     } >"$spec"

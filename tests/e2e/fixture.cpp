@@ -83,6 +83,13 @@ std::string describe(FirstFrame wanted)
 
 void ProgramTest::SetUp()
 {
+    // A test that counts frames against the clock, in a run of many tests at
+    // once, works on an X server that serves it alone, at its own priority
+    // (tests/CMakeLists.txt); but for the Windows round's, which is Wine's.
+    if (support::heldInTestRun("quiet") && !support::heldInTestRun("windows_display") && haveXServer()) {
+        ownServer = std::make_unique<support::PrivateXServer>("1280x1024x24");
+        setenv("DISPLAY", ownServer->display().c_str(), 1);
+    }
     if (!haveXServer()) {
         GTEST_SKIP() << "no X server: DISPLAY is not set (make test starts one)";
     }
@@ -162,6 +169,7 @@ void ProgramTest::TearDown()
     // The program goes first, while the server it draws on still runs.
     program.reset();
     x.reset();
+    ownServer.reset();
 }
 
 void ProgramTest::expectShows(const std::vector<WorldProbe>& probes, const std::string& after)

@@ -16,6 +16,7 @@
 #include "clock.h"
 #include "glut_alap.h"
 #include "x11.h"
+#include "x_server.h"
 
 namespace e2e {
 
@@ -86,6 +87,7 @@ public:
     // half was shows the background. Proof that the program still answers.
     ::testing::AssertionResult quarterTurnRightHidesTheShaft();
 
+    std::unique_ptr<support::PrivateXServer> ownServer;
     std::unique_ptr<support::XConnection> x;
     std::unique_ptr<support::Child> program;
     // The shown top-level windows before the program started, and its window.

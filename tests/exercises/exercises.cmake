@@ -16,7 +16,6 @@ glut_alap_test_code(exercise_checks)
 function(glut_alap_exercises_not_yet)
   foreach(name IN LISTS GLUT_ALAP_EXERCISES)
     add_test(NAME exercise.${name}.not-yet-today COMMAND exercise_checks ${name} --expect-not-yet)
-    glut_alap_test_properties(exercise.${name}.not-yet-today LABEL docs LOCK x_display PROPERTIES TIMEOUT 120
-      ENVIRONMENT "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/cache")
+    glut_alap_test_properties(exercise.${name}.not-yet-today LABEL docs LOCK x_display ENVIRONMENT "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/cache" PROPERTIES TIMEOUT 120)
   endforeach()
 endfunction()

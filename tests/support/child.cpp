@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -26,30 +27,49 @@ namespace support {
 namespace {
 
 // make test runs its tests on several X servers at once, and ctest hands
-// each test that asks for an "x_display" one of them, as the environment
-// variables CTEST_RESOURCE_GROUP_<n> (the names of the group's resources,
-// "x_display,quiet") and CTEST_RESOURCE_GROUP_<n>_X_DISPLAY ("id:x99,slots:1"
-// for display :99).
-// Set as DISPLAY before main() runs, the display is the test's own and every
-// program it starts inherits it. (tools/with-xvfb.sh writes the servers'
-// list; tests/check-lib.sh does the same for the check scripts.)
-const bool kDisplayFromTestRun = [] {
+// each test the resources it asks for (tests/CMakeLists.txt), as the
+// environment variables CTEST_RESOURCE_GROUP_<n> (the names of a group's
+// resources, "x_display,quiet") and CTEST_RESOURCE_GROUP_<n>_<NAME> (which
+// one: "id:x99,slots:1" for X server :99; tools/with-xvfb.sh lists them).
+std::string resourceGiven(const std::string& resource)
+{
     const char* groups = std::getenv("CTEST_RESOURCE_GROUP_COUNT");
     for (int i = 0; groups != nullptr && i < std::atoi(groups); ++i) {
         const std::string group = "CTEST_RESOURCE_GROUP_" + std::to_string(i);
-        const char* name = std::getenv(group.c_str());
-        const char* given = std::getenv((group + "_X_DISPLAY").c_str());
-        if (name != nullptr && ("," + std::string(name) + ",").find(",x_display,") != std::string::npos &&
-            given != nullptr) {
-            const std::string text = given; // "id:x99,slots:1"
-            const std::size_t start = text.find("id:x");
-            const std::string number =
-                start == std::string::npos ? "" : text.substr(start + 4, text.find(',') - start - 4);
-            setenv("DISPLAY", (":" + number).c_str(), 1);
+        const char* names = std::getenv(group.c_str());
+        std::string upper = resource;
+        std::transform(upper.begin(), upper.end(), upper.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        const char* given = std::getenv((group + "_" + upper).c_str());
+        if (names != nullptr && ("," + std::string(names) + ",").find("," + resource + ",") != std::string::npos) {
+            return given != nullptr ? given : "";
         }
+    }
+    return "";
+}
+
+// Before main() runs: the X server ctest handed the test becomes DISPLAY,
+// for the test and every program it starts. And a test that runs programs
+// but counts no frames against the clock (it holds no "quiet") gives way to
+// those that do: it and all it starts run at niceness 10.
+const bool kSharedWithTheTestRun = [] {
+    const std::string display = resourceGiven("x_display"); // "id:x99,slots:1"
+    const std::size_t start = display.find("id:x");
+    if (start != std::string::npos) {
+        setenv("DISPLAY", (":" + display.substr(start + 4, display.find(',') - start - 4)).c_str(), 1);
+    }
+    const bool runsPrograms = !display.empty() || !resourceGiven("windows_display").empty();
+    if (runsPrograms && resourceGiven("quiet").empty()) {
+        setpriority(PRIO_PROCESS, 0, 10);
     }
     return true;
 }();
+
+} // namespace
+
+bool heldInTestRun(const std::string& resource) { return !resourceGiven(resource).empty(); }
+
+namespace {
 
 // In the child: opens a file on exactly descriptor `fd`.
 void openOn(int fd, const char* path, int flags)

@@ -82,6 +82,10 @@ private:
     double peakRssMb_ = 0;
 };
 
+// Whether ctest handed the test under way this resource ("quiet",
+// "x_display"; see tests/CMakeLists.txt) for its own use.
+bool heldInTestRun(const std::string& resource);
+
 // What a command that runs to its end did: its exit status and both streams.
 struct Finished {
     int status = -1;
