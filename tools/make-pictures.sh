@@ -114,6 +114,9 @@ shot() { # NAME VIEW_X VIEW_Y ROTOR OUTPUT.png [CONVERT OPTIONS...]
 }
 
 program=$build/glut-alap
+# convert's options that write a caption above a picture, in black on white:
+#   "$convert" IN.png "${caption[@]}" "the caption" +gravity OUT.png
+caption=(-background white -gravity north -splice 0x30 -fill black -font DejaVu-Sans -pointsize 20 -annotate +0+4)
 
 # ---- the exercises --------------------------------------------------------------
 # Each patch says, in the lines before its diff, what it is and which keys
@@ -161,11 +164,8 @@ exercise() {
             [ -n "$captions" ] || { echo "make-pictures: $patch has a Picture-before but no Picture-captions" >&2; exit 1; }
             shot "exercise-$name" $before any "$work/before-$name.png"
             # Each half with what it shows written above it, on white.
-            "$convert" \
-                \( "$work/before-$name.png" -background white -gravity north -splice 0x30 -fill black \
-                   -font DejaVu-Sans -pointsize 20 -annotate +0+4 "$(sed 's/ *|.*//' <<<"$captions")" \) \
-                \( "$work/after-$name.png" -background white -gravity north -splice 0x30 -fill black \
-                   -font DejaVu-Sans -pointsize 20 -annotate +0+4 "$(sed 's/.*| *//' <<<"$captions")" \) \
+            "$convert" \( "$work/before-$name.png" "${caption[@]}" "$(sed 's/ *|.*//' <<<"$captions")" \) \
+                \( "$work/after-$name.png" "${caption[@]}" "$(sed 's/.*| *//' <<<"$captions")" \) \
                 +gravity -bordercolor white -border 4 +append -strip \
                 -define png:exclude-chunks=date,time "$exercises/$name.png"
         else
@@ -181,7 +181,8 @@ exercise() {
         if [ "$picture" = none ]; then
             echo "The picture is the same as ever, so none is shown here; what differs is below."
         elif [ -n "$before" ]; then
-            echo "![The program with $name.patch applied: on the left the view after the keys before the last, on the right after $keys]($name.png)"
+            # Two frames side by side are wider than a phone: the picture links to itself, full size.
+            echo "[![The program with $name.patch applied: on the left the view after the keys before the last, on the right after $keys]($name.png)]($name.png)"
         else
             echo "![The program with $name.patch applied$([ -n "$keys" ] && echo ", after the keys $keys")]($name.png)"
         fi
@@ -236,14 +237,29 @@ names=()
 for patch in "$exercises"/*.patch; do
     names+=("$(basename "$patch" .patch)")
 done
+# When everything else is made, the lanes are waited for. Each lane is a
+# session of its own, so that if this script stops early the whole lane, its
+# builds and tests, is stopped with it.
 lane_pids=()
+lanes_done() {
+    local status=$? pid
+    if [ "$status" -ne 0 ]; then
+        for pid in "${lane_pids[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
+        exit "$status"
+    fi
+    for pid in "${lane_pids[@]}"; do
+        wait "$pid" || { echo "make-pictures: a lane of the exercises failed (see above)" >&2; exit 1; }
+    done
+    echo "make-pictures: docs/learn/exercises/"
+}
+trap lanes_done EXIT
 for ((lane = 0; lane < lanes; lane++)); do
     mine=()
     for i in "${!names[@]}"; do
         if ((i % lanes == lane)); then mine+=("${names[i]}"); fi
     done
     if [ ${#mine[@]} -gt 0 ]; then
-        "$top/tools/with-xvfb.sh" "$0" "$build" --lane "$lane" "${mine[@]}" &
+        setsid "$top/tools/with-xvfb.sh" "$0" "$build" --lane "$lane" "${mine[@]}" &
         lane_pids+=($!)
     fi
 done
@@ -258,15 +274,19 @@ done
 echo "make-pictures: docs/learn/vertex-route.md and the pictures from outside the window"
 
 # ---- the frame as it is built, and the window's shapes ----------------------
-# The frame as it is built is the one the frame listing lists: all angles 0.
-trace square "$program" "" 4000
+# The frame as it is built is the one the frame listing lists: all angles 0,
+# the rotor after a whole turn (72 ticks; 6 s leaves room for late ticks
+# while the exercises are built beside it).
+trace square "$program" "" 6000
 built=$(frame square 0 0 0)
 read -r clear text band shaft blade _ <<<"$built"
-snap square "$clear" "$pictures/build-1-clear.png"
-snap square "$text" "$pictures/build-2-text.png"
-snap square "$band" "$pictures/build-3-band.png"
-snap square "$shaft" "$pictures/build-4-shaft.png"
-snap square "$blade" "$pictures/build-5-blade.png"
+# Each says above it which call it was stopped after: shown in a row, they
+# wrap onto more rows where the page is narrow.
+snap square "$clear" "$pictures/build-1-clear.png" "${caption[@]}" "1. after glClear" +gravity
+snap square "$text" "$pictures/build-2-text.png" "${caption[@]}" "2. after the text" +gravity
+snap square "$band" "$pictures/build-3-band.png" "${caption[@]}" "3. after the band's glEnd" +gravity
+snap square "$shaft" "$pictures/build-4-shaft.png" "${caption[@]}" "4. after the shaft" +gravity
+snap square "$blade" "$pictures/build-5-blade.png" "${caption[@]}" "5. after the blade" +gravity
 shot square 0 0 30 "$pictures/window-square.png"
 trace wide "$program" "" 4000 -geometry 600x300
 shot wide 0 0 30 "$pictures/window-wide.png"
@@ -291,7 +311,7 @@ apitrace replay --snapshot="$(cat "$work/gif.calls")" --snapshot-prefix="$work/g
 # pixels a world unit) on a transparent background, so that it still reads
 # at 16 pixels. The model spans x -10.5..10.5 and y -15..10 world units: a
 # 26-unit square around it, 312 pixels, with the blade upright.
-trace icon "$program" "" 4000 -geometry 600x600
+trace icon "$program" "" 6000 -geometry 600x600
 shot icon 0 0 0 "$work/model.png" -crop 312x312+144+174 +repage -transparent black
 "$convert" "$work/model.png" -resize 64x64 -strip "$top/data/glut-alap.png"
 "$convert" "$work/model.png" -define icon:auto-resize=256,48,32,24,16 "$top/data/glut-alap.ico"
@@ -350,9 +370,3 @@ check() {
     done
 } >"$solutions/checks.md"
 echo "make-pictures: docs/learn/exercises/solutions/checks.md"
-
-# ---- the exercises' lanes, waited for ------------------------------------------
-for pid in "${lane_pids[@]}"; do
-    wait "$pid" || { echo "make-pictures: a lane of the exercises failed (see above)" >&2; exit 1; }
-done
-echo "make-pictures: docs/learn/exercises/"
