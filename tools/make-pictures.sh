@@ -114,9 +114,11 @@ shot() { # NAME VIEW_X VIEW_Y ROTOR OUTPUT.png [CONVERT OPTIONS...]
 }
 
 program=$build/glut-alap
-# convert's options that write a caption above a picture, in black on white:
+# convert's options that write a caption above a picture (or, with below,
+# under it), in black on white:
 #   "$convert" IN.png "${caption[@]}" "the caption" +gravity OUT.png
 caption=(-background white -gravity north -splice 0x30 -fill black -font DejaVu-Sans -pointsize 20 -annotate +0+4)
+below=(-background white -gravity south -splice 0x30 -fill black -font DejaVu-Sans -pointsize 20 -annotate +0+4)
 
 # ---- the exercises --------------------------------------------------------------
 # Each patch says, in the lines before its diff, what it is and which keys
@@ -137,10 +139,19 @@ draw_depths() {
     awk -F ' [|] ' '/^## drawScene/ { on = 1 } on && $3 == "`glEnd()`" { printf "band %s", $2 }
         on && $3 == "`glutSolidCube(1)`" { printf ", %s %s", (++cube == 1 ? "shaft" : "blade"), $2 } END { print "" }' "$1"
 }
-# The first lines of each failing test's message, from a ctest log: long
-# lines cut short, the scratch copy's folder as the build folder it stands for.
+# The first lines of each failing test's message, from a ctest log: in the
+# order of the tests' names (ctest logs them as they end, which differs from
+# run to run), long lines cut short, the scratch copy's folder as the build
+# folder it stands for.
 failure_messages() { # CTEST_LOG SCRATCH
-    awk '/: Failure$/ { n = 6; if (seen++) print ""; next } n > 0 && !/^\[/ { print; n-- } /^\[/ { n = 0 }' "$1" |
+    awk '/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / { test = $0; sub(/^.*Test +#[0-9]+: /, "", test); sub(/ .*/, "", test) }
+        /: Failure$/ { n = 6; block++; next }
+        n > 0 && !/^\[/ { printf "%s\t%06d\t%s\n", test, block, $0; n-- }
+        /^\[/ { n = 0 }' "$1" |
+        LC_ALL=C sort -s -t "$(printf '\t')" -k1,1 -k2,2 |
+        awk '{ block = $0; sub(/^[^\t]*\t/, "", block); sub(/\t.*/, "", block); line = $0
+               sub(/^[^\t]*\t[^\t]*\t/, "", line) }
+             block != last { if (last != "") print ""; last = block } { print line }' |
         sed "s#$2/build#build#g; s/^\(.\{100\}\).\{4,\}$/\1 .../"
 }
 # exercise NAME SCRATCH: the patch applied in the scratch copy SCRATCH, built
@@ -280,13 +291,13 @@ echo "make-pictures: docs/learn/vertex-route.md and the pictures from outside th
 trace square "$program" "" 6000
 built=$(frame square 0 0 0)
 read -r clear text band shaft blade _ <<<"$built"
-# Each says above it which call it was stopped after: shown in a row, they
+# Each says under it which call it was stopped after: shown in a row, they
 # wrap onto more rows where the page is narrow.
-snap square "$clear" "$pictures/build-1-clear.png" "${caption[@]}" "1. after glClear" +gravity
-snap square "$text" "$pictures/build-2-text.png" "${caption[@]}" "2. after the text" +gravity
-snap square "$band" "$pictures/build-3-band.png" "${caption[@]}" "3. after the band's glEnd" +gravity
-snap square "$shaft" "$pictures/build-4-shaft.png" "${caption[@]}" "4. after the shaft" +gravity
-snap square "$blade" "$pictures/build-5-blade.png" "${caption[@]}" "5. after the blade" +gravity
+snap square "$clear" "$pictures/build-1-clear.png" "${below[@]}" "1. after glClear" +gravity
+snap square "$text" "$pictures/build-2-text.png" "${below[@]}" "2. after the text" +gravity
+snap square "$band" "$pictures/build-3-band.png" "${below[@]}" "3. after the band's glEnd" +gravity
+snap square "$shaft" "$pictures/build-4-shaft.png" "${below[@]}" "4. after the shaft" +gravity
+snap square "$blade" "$pictures/build-5-blade.png" "${below[@]}" "5. after the blade" +gravity
 shot square 0 0 30 "$pictures/window-square.png"
 trace wide "$program" "" 4000 -geometry 600x300
 shot wide 0 0 30 "$pictures/window-wide.png"
