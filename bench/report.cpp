@@ -133,10 +133,10 @@ void writeScript(const std::string& outDir, const std::vector<Case>& periodCases
             ticks.push_back(c.setDelayMs);
         }
     }
-    gp << "set terminal pngcairo size 900,420 font \",11\"\n"
+    gp << "set terminal pngcairo size 900,440 font \",14\"\n"
        << "set output \"" << outDir << "/frame-period.png\"\n"
        << "set multiplot layout 1," << ticks.size() << " title \"Frame period over one run (Xvfb, Mesa llvmpipe)\"\n"
-       << "set xlabel \"time since start (s)\"\nset ylabel \"frame period (ms)\"\nset grid\nset key top right\n";
+       << "set xlabel \"time since start (s)\"\nset ylabel \"frame period (ms)\"\nset xrange [0:*]\nset autoscale xfixmax\nset grid\nset key top right\n";
     for (const double tick : ticks) {
         gp << "set title \"" << fixed(tick, 0) << " ms tick\"\nset yrange [" << fixed(tick * 0.5, 1) << ":"
            << fixed(tick * 1.5, 1) << "]\nplot ";
@@ -153,11 +153,11 @@ void writeScript(const std::string& outDir, const std::vector<Case>& periodCases
         }
     }
     gp << "unset multiplot\nset title\nunset grid\n";
-    gp << "set terminal pngcairo size 900,420 font \",11\"\n"
+    gp << "set terminal pngcairo size 900,440 font \",14\"\n"
        << "set output \"" << outDir << "/latency.png\"\n"
        << "set multiplot layout 1," << latencyCases.size() / 2
        << " title \"Key-to-frame latency: share of presses answered within a time (Xvfb, Mesa llvmpipe)\"\n"
-       << "set xlabel \"from key press sent to buffer swapped (ms)\"\nset ylabel \"share of presses\"\n"
+       << "set xlabel \"key press sent to buffer swapped (ms)\"\nset ylabel \"share of presses\"\n"
        << "unset logscale y\nset logscale x\nset xrange [0.2:50]\nset yrange [0:1]\nset grid\nset key bottom right\n";
     // The cases come in pairs, floor and program, one chart a pair.
     for (std::size_t i = 0; i + 1 < latencyCases.size(); i += 2) {
