@@ -191,25 +191,31 @@ Vec4 toWindow(const Vec4& point)
 }
 
 // Labels are 18-pixel Helvetica, the program's own text (its capitals 13
-// pixels and its parentheses 17 pixels high), on a plate of their own that
-// no line crosses. A label that would leave the picture or cover another
-// is a mistake in where it was put, and stops the pictures.
-void* const kLabelFont = GLUT_BITMAP_HELVETICA_18;
-constexpr int kLabelDescent = 5; // below the baseline: g, y, p and the parentheses
-constexpr int kLabelAscent = 14; // above it: capitals, digits and parentheses
+// pixels and its parentheses 17 pixels high); labels of digits alone, 24-pixel
+// Times, whose digits are 16 pixels high. Each stands on a plate of its own
+// that no line crosses. A label that would leave the picture or cover a line
+// or another label is a mistake in where it was put, and stops the pictures.
+struct LabelFont {
+    void* font;
+    int ascent;  // above the baseline: capitals, digits and parentheses
+    int descent; // below it: g, y, p and the parentheses
+};
+const LabelFont kWords{GLUT_BITMAP_HELVETICA_18, 14, 5};
+const LabelFont kDigits{GLUT_BITMAP_TIMES_ROMAN_24, 17, 2};
+LabelFont labelFont = kWords; // the font of the labels being drawn
 constexpr int kPlateMargin = 2;
 
 int labelWidth(const std::string& text)
 {
-    return glutBitmapLength(kLabelFont, reinterpret_cast<const unsigned char*>(text.c_str()));
+    return glutBitmapLength(labelFont.font, reinterpret_cast<const unsigned char*>(text.c_str()));
 }
 
 Picture::Box labelBox(double x, double y, const std::string& text)
 {
     const int left = static_cast<int>(std::lround(x));
     const int bottom = static_cast<int>(std::lround(y));
-    return Picture::Box{left - kPlateMargin, bottom - kLabelDescent - kPlateMargin,
-                        left + labelWidth(text) + kPlateMargin, bottom + kLabelAscent + kPlateMargin, text};
+    return Picture::Box{left - kPlateMargin, bottom - labelFont.descent - kPlateMargin,
+                        left + labelWidth(text) + kPlateMargin, bottom + labelFont.ascent + kPlateMargin, text};
 }
 
 // What is wrong with putting a label there, or "": it must stay inside the
@@ -270,8 +276,8 @@ void labelAt(double x, double y, const std::string& text, const Colour& colour, 
     glColor3fv(plate.data());
     glRecti(box.left, box.bottom, box.right, box.top);
     glColor3fv(colour.data());
-    glRasterPos2i(box.left + kPlateMargin, box.bottom + kPlateMargin + kLabelDescent);
-    glutBitmapString(kLabelFont, reinterpret_cast<const unsigned char*>(text.c_str()));
+    glRasterPos2i(box.left + kPlateMargin, box.bottom + kPlateMargin + labelFont.descent);
+    glutBitmapString(labelFont.font, reinterpret_cast<const unsigned char*>(text.c_str()));
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
@@ -501,6 +507,7 @@ void bandVertices(const std::string& path)
     drawScene();
     glDisable(GL_DEPTH_TEST);
     glLoadMatrixd(seen::bandMatrix.data());
+    labelFont = kDigits;
     // The order they are sent in, as one line from vertex to vertex.
     glColor3f(1, 1, 1);
     glBegin(GL_LINE_STRIP);
@@ -529,8 +536,9 @@ void bandVertices(const std::string& path)
         // teal shaft and the blue blade too, which it may cover (lines it may not).
         const std::string text = std::to_string(number);
         const Vec4 at = toWindow(Vec4{v[0] * scale, v[1] * scale, v[2], 1});
-        labelAt(at[0] - labelWidth(text) / 2.0, at[1] - 6, text, {1, 1, 1}, {0, 0, 0}, {{0, 0.8f, 0.8f}, {0, 0, 0.8f}});
+        labelAt(at[0] - labelWidth(text) / 2.0, at[1] - 8, text, {1, 1, 1}, {0, 0, 0}, {{0, 0.8f, 0.8f}, {0, 0, 0.8f}});
     }
+    labelFont = kWords;
     glPointSize(1);
     glEnable(GL_DEPTH_TEST);
     glLoadIdentity();
