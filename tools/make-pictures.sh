@@ -248,7 +248,8 @@ names=()
 for patch in "$exercises"/*.patch; do
     names+=("$(basename "$patch" .patch)")
 done
-# When everything else is made, the lanes are waited for. Each lane is a
+# When everything else is made, the lanes (and the program's pictures) are
+# waited for. Each lane is a
 # session of its own, so that if this script stops early the whole lane, its
 # builds and tests, is stopped with it.
 lane_pids=()
@@ -256,8 +257,10 @@ lanes_done() {
     local status=$? pid
     if [ "$status" -ne 0 ]; then
         for pid in "${lane_pids[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
+        [ -z "${pictures_pid:-}" ] || kill "$pictures_pid" 2>/dev/null || true
         exit "$status"
     fi
+    wait "$pictures_pid" || { echo "make-pictures: the program's pictures failed (see above)" >&2; exit 1; }
     for pid in "${lane_pids[@]}"; do
         wait "$pid" || { echo "make-pictures: a lane of the exercises failed (see above)" >&2; exit 1; }
     done
@@ -275,58 +278,65 @@ for ((lane = 0; lane < lanes; lane++)); do
     fi
 done
 
-# ---- what the window never shows ----------------------------------------------
-rm -rf "$work/scene" && mkdir "$work/scene"
-"$build/tests/scene_pictures" "$work/scene"
-for drawn in "$work/scene"/*.ppm; do
-    "$convert" "$drawn" -strip -define png:exclude-chunks=date,time "$pictures/$(basename "$drawn" .ppm).png"
-done
-"$build/tests/scene_pictures" --route >"$top/docs/learn/vertex-route.md"
-echo "make-pictures: docs/learn/vertex-route.md and the pictures from outside the window"
+# ---- the program's own pictures, beside the lanes ------------------------------
+# On this script's display; what follows (the exercises' checks) starts its
+# own displays, so it runs beside them.
+program_pictures() {
+    # ---- what the window never shows ----------------------------------------------
+    rm -rf "$work/scene" && mkdir "$work/scene"
+    "$build/tests/scene_pictures" "$work/scene"
+    for drawn in "$work/scene"/*.ppm; do
+        "$convert" "$drawn" -strip -define png:exclude-chunks=date,time "$pictures/$(basename "$drawn" .ppm).png"
+    done
+    "$build/tests/scene_pictures" --route >"$top/docs/learn/vertex-route.md"
+    echo "make-pictures: docs/learn/vertex-route.md and the pictures from outside the window"
 
-# ---- the frame as it is built, and the window's shapes ----------------------
-# The frame as it is built is the one the frame listing lists: all angles 0,
-# the rotor after a whole turn (72 ticks; 6 s leaves room for late ticks
-# while the exercises are built beside it).
-trace square "$program" "" 6000
-built=$(frame square 0 0 0)
-read -r clear text band shaft blade _ <<<"$built"
-# Each says under it which call it was stopped after: shown in a row, they
-# wrap onto more rows where the page is narrow.
-snap square "$clear" "$pictures/build-1-clear.png" "${below[@]}" "1. after glClear" +gravity
-snap square "$text" "$pictures/build-2-text.png" "${below[@]}" "2. after the text" +gravity
-snap square "$band" "$pictures/build-3-band.png" "${below[@]}" "3. after the band's glEnd" +gravity
-snap square "$shaft" "$pictures/build-4-shaft.png" "${below[@]}" "4. after the shaft" +gravity
-snap square "$blade" "$pictures/build-5-blade.png" "${below[@]}" "5. after the blade" +gravity
-shot square 0 0 30 "$pictures/window-square.png"
-trace wide "$program" "" 4000 -geometry 600x300
-shot wide 0 0 30 "$pictures/window-wide.png"
-trace tall "$program" "" 4000 -geometry 300x600
-shot tall 0 0 30 "$pictures/window-tall.png"
+    # ---- the frame as it is built, and the window's shapes ----------------------
+    # The frame as it is built is the one the frame listing lists: all angles 0,
+    # the rotor after a whole turn (72 ticks; 6 s leaves room for late ticks
+    # while the exercises are built beside it).
+    trace square "$program" "" 6000
+    built=$(frame square 0 0 0)
+    read -r clear text band shaft blade _ <<<"$built"
+    # Each says under it which call it was stopped after: shown in a row, they
+    # wrap onto more rows where the page is narrow.
+    snap square "$clear" "$pictures/build-1-clear.png" "${below[@]}" "1. after glClear" +gravity
+    snap square "$text" "$pictures/build-2-text.png" "${below[@]}" "2. after the text" +gravity
+    snap square "$band" "$pictures/build-3-band.png" "${below[@]}" "3. after the band's glEnd" +gravity
+    snap square "$shaft" "$pictures/build-4-shaft.png" "${below[@]}" "4. after the shaft" +gravity
+    snap square "$blade" "$pictures/build-5-blade.png" "${below[@]}" "5. after the blade" +gravity
+    shot square 0 0 30 "$pictures/window-square.png"
+    trace wide "$program" "" 4000 -geometry 600x300
+    shot wide 0 0 30 "$pictures/window-wide.png"
+    trace tall "$program" "" 4000 -geometry 300x600
+    shot tall 0 0 30 "$pictures/window-tall.png"
 
-# ---- turned views -------------------------------------------------------------
-turned_keys="Right*8 Down*6"
-trace turned "$program" "$turned_keys" 4000
-shot turned 30 40 30 "$pictures/view-turned.png"
-echo "make-pictures: docs/learn/pictures/"
+    # ---- turned views -------------------------------------------------------------
+    turned_keys="Right*8 Down*6"
+    trace turned "$program" "$turned_keys" 4000
+    shot turned 30 40 30 "$pictures/view-turned.png"
+    echo "make-pictures: docs/learn/pictures/"
 
-# ---- the README's pictures and the icon ---------------------------------------
-# Two seconds of the turning rotor, then the view turned right and up.
-trace gif "$program" "+1000 Right*3 +150 Right*3 +150 Right*3 +150 Right*3 +300 Up*3 +150 Up*3 +150 Up*3" 800
-rm -rf "$work/gif" && mkdir "$work/gif"
-awk 'NR > 1 { print $6 }' "$work/gif.frames" | head -n 80 | paste -s -d , >"$work/gif.calls"
-apitrace replay --snapshot="$(cat "$work/gif.calls")" --snapshot-prefix="$work/gif/" "$work/gif.trace" \
-    >"$work/replay-gif.log" 2>&1 || { cat "$work/replay-gif.log" >&2; exit 1; }
-"$convert" -delay 5 -loop 0 "$work"/gif/*.png -layers Optimize "$top/docs/glut-alap.gif"
-# The icon: the band and the rotor alone, cut from a 600x600 window (12
-# pixels a world unit) on a transparent background, so that it still reads
-# at 16 pixels. The model spans x -10.5..10.5 and y -15..10 world units: a
-# 26-unit square around it, 312 pixels, with the blade upright.
-trace icon "$program" "" 6000 -geometry 600x600
-shot icon 0 0 0 "$work/model.png" -crop 312x312+144+174 +repage -transparent black
-"$convert" "$work/model.png" -resize 64x64 -strip "$top/data/glut-alap.png"
-"$convert" "$work/model.png" -define icon:auto-resize=256,48,32,24,16 "$top/data/glut-alap.ico"
-echo "make-pictures: docs/glut-alap.gif, data/glut-alap.png, data/glut-alap.ico"
+    # ---- the README's pictures and the icon ---------------------------------------
+    # Two seconds of the turning rotor, then the view turned right and up.
+    trace gif "$program" "+1000 Right*3 +150 Right*3 +150 Right*3 +150 Right*3 +300 Up*3 +150 Up*3 +150 Up*3" 800
+    rm -rf "$work/gif" && mkdir "$work/gif"
+    awk 'NR > 1 { print $6 }' "$work/gif.frames" | head -n 80 | paste -s -d , >"$work/gif.calls"
+    apitrace replay --snapshot="$(cat "$work/gif.calls")" --snapshot-prefix="$work/gif/" "$work/gif.trace" \
+        >"$work/replay-gif.log" 2>&1 || { cat "$work/replay-gif.log" >&2; exit 1; }
+    "$convert" -delay 5 -loop 0 "$work"/gif/*.png -layers Optimize "$top/docs/glut-alap.gif"
+    # The icon: the band and the rotor alone, cut from a 600x600 window (12
+    # pixels a world unit) on a transparent background, so that it still reads
+    # at 16 pixels. The model spans x -10.5..10.5 and y -15..10 world units: a
+    # 26-unit square around it, 312 pixels, with the blade upright.
+    trace icon "$program" "" 6000 -geometry 600x600
+    shot icon 0 0 0 "$work/model.png" -crop 312x312+144+174 +repage -transparent black
+    "$convert" "$work/model.png" -resize 64x64 -strip "$top/data/glut-alap.png"
+    "$convert" "$work/model.png" -define icon:auto-resize=256,48,32,24,16 "$top/data/glut-alap.ico"
+    echo "make-pictures: docs/glut-alap.gif, data/glut-alap.png, data/glut-alap.ico"
+}
+program_pictures &
+pictures_pid=$!
 
 # ---- the exercises a learner writes -----------------------------------------------
 # Each check must say "not yet" to the program as it is, and "done" to each
