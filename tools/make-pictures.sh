@@ -19,10 +19,10 @@
 #   tools/make-pictures.sh BUILD_DIR      (make pictures)
 # Most of the time goes to the exercises, each built and tested in a scratch
 # copy, and most of that to waiting: the end-to-end tests wait for frames.
-# So the exercises run in LANES lanes side by side, each lane in a scratch
-# copy of its own (built once, then only what a patch changes) with a virtual
-# display of its own, while the program's own pictures and the exercises'
-# checks are made beside them:
+# So the exercises run in four lanes side by side (lanes, below), each lane
+# in a scratch copy of its own (built once, then only what a patch changes)
+# with a virtual display of its own, while the program's own pictures and the
+# exercises' checks are made beside them:
 #   tools/make-pictures.sh BUILD_DIR --lane N NAME...   (one lane: those exercises, in turn)
 set -euo pipefail
 build=$(realpath "$1")
