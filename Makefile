@@ -31,7 +31,7 @@ TEST_PACKAGES     := $(BUILD_PACKAGES) libgtest-dev libx11-dev libxdamage-dev li
                      valgrind clang clang-tidy clang-format cppcheck binutils \
                      desktop-file-utils man-db file dpkg-dev lintian appstream \
                      openbox mutter xwayland dbus-daemon \
-                     g++-mingw-w64-x86-64-win32 wine wine64 icoutils git apitrace
+                     g++-mingw-w64-x86-64-win32 wine wine64 icoutils git apitrace chromium
 PACKAGE_PACKAGES  := $(BUILD_PACKAGES) dpkg-dev
 # freeglut3-dev names the freeglut version to build for Windows; dpkg-dev unpacks its source.
 WINDOWS_PACKAGES  := cmake make freeglut3-dev dpkg-dev g++-mingw-w64-x86-64-win32

@@ -32,21 +32,32 @@ template <typename Run, typename Field> double medianOf(const std::vector<Run>& 
 Table frameTable(const std::vector<Case>& cases, const Results& results)
 {
     Table table{"Frames",
-                {"case", "set delay (ms)", "CPU per frame (ms)", "vs floor", "period mean (ms)", "period median (ms)",
-                 "first frame (ms)", "vs floor", "peak RSS (MB)", "vs floor"},
+                {"case", "set delay (ms)", "CPU per frame (ms)", "vs floor", "period mean (ms)", "period median (ms)"},
                 {}};
     for (const Case& c : cases) {
         const std::vector<FrameRun>& mine = of(results.frames, c.name);
         const std::vector<FrameRun>& floor = of(results.frames, c.floorName);
         const double cpu = medianOf(mine, &FrameRun::cpuPerFrameMs);
-        const double first = medianOf(mine, &FrameRun::firstFrameMs);
-        const double rss = medianOf(mine, &FrameRun::peakRssMb);
         table.rows.push_back({c.name, c.setDelayMs > 0 ? fixed(c.setDelayMs, 0) : "none", fixed(cpu, 3),
                               ratio(cpu, medianOf(floor, &FrameRun::cpuPerFrameMs)),
                               fixed(medianOf(mine, &FrameRun::meanPeriodMs), 2),
-                              fixed(medianOf(mine, &FrameRun::medianPeriodMs), 2), fixed(first, 0),
-                              ratio(first, medianOf(floor, &FrameRun::firstFrameMs)), fixed(rss, 1),
-                              ratio(rss, medianOf(floor, &FrameRun::peakRssMb))});
+                              fixed(medianOf(mine, &FrameRun::medianPeriodMs), 2)});
+    }
+    return table;
+}
+
+// The same runs' start-up and memory, a table of its own: one with every
+// column would be too wide to read on a page.
+Table startTable(const std::vector<Case>& cases, const Results& results)
+{
+    Table table{"Start-up and memory", {"case", "first frame (ms)", "vs floor", "peak RSS (MB)", "vs floor"}, {}};
+    for (const Case& c : cases) {
+        const std::vector<FrameRun>& mine = of(results.frames, c.name);
+        const std::vector<FrameRun>& floor = of(results.frames, c.floorName);
+        const double first = medianOf(mine, &FrameRun::firstFrameMs);
+        const double rss = medianOf(mine, &FrameRun::peakRssMb);
+        table.rows.push_back({c.name, fixed(first, 0), ratio(first, medianOf(floor, &FrameRun::firstFrameMs)),
+                              fixed(rss, 1), ratio(rss, medianOf(floor, &FrameRun::peakRssMb))});
     }
     return table;
 }
@@ -114,21 +125,39 @@ void writeScript(const std::string& outDir, const std::vector<Case>& periodCases
         gp << "\"" << outDir << "/" << data << "\" with " << style << " title \"" << title << "\""
            << (last ? "\n" : ", \\\n     ");
     };
-    gp << "set terminal pngcairo size 900,500 font \",10\"\n"
-       << "set output \"" << outDir << "/frame-period.png\"\n"
-       << "set title \"Frame period over one run (Xvfb, Mesa llvmpipe)\"\n"
-       << "set xlabel \"time since start (s)\"\nset ylabel \"frame period (ms)\"\n"
-       << "set logscale y\nset yrange [2:200]\nset key outside right\nplot ";
+    // One panel a tick, each on a plain axis around its own tick, and every
+    // frame a dot: lines from dot to dot would only draw the jitter as a zig-zag.
+    std::vector<double> ticks;
     for (const Case& c : periodCases) {
-        const std::string point = c.floorName.empty() ? "pt 6 ps 0.4" : "pt 7 ps 0.4";
-        plotLine("periods-" + fileName(c.name) + ".dat", "linespoints " + point, c.name + " tick",
-                 &c == &periodCases.back());
+        if (std::find(ticks.begin(), ticks.end(), c.setDelayMs) == ticks.end()) {
+            ticks.push_back(c.setDelayMs);
+        }
     }
-    gp << "\nset terminal pngcairo size 1000,450 font \",10\"\n"
+    gp << "set terminal pngcairo size 900,440 font \",14\"\n"
+       << "set output \"" << outDir << "/frame-period.png\"\n"
+       << "set multiplot layout 1," << ticks.size() << " title \"Frame period over one run (Xvfb, Mesa llvmpipe)\"\n"
+       << "set xlabel \"time since start (s)\"\nset ylabel \"frame period (ms)\"\nset xrange [0:*]\nset autoscale xfixmax\nset grid\nset key top right\n";
+    for (const double tick : ticks) {
+        gp << "set title \"" << fixed(tick, 0) << " ms tick\"\nset yrange [" << fixed(tick * 0.5, 1) << ":"
+           << fixed(tick * 1.5, 1) << "]\nplot ";
+        std::vector<const Case*> these;
+        for (const Case& c : periodCases) {
+            if (c.setDelayMs == tick) {
+                these.push_back(&c);
+            }
+        }
+        for (const Case* c : these) {
+            const bool floor = c->floorName.empty();
+            plotLine("periods-" + fileName(c->name) + ".dat", std::string("points pt 7 ps ") + (floor ? "0.3" : "0.5"),
+                     floor ? "floor" : "glut-alap", c == these.back());
+        }
+    }
+    gp << "unset multiplot\nset title\nunset grid\n";
+    gp << "set terminal pngcairo size 900,440 font \",14\"\n"
        << "set output \"" << outDir << "/latency.png\"\n"
        << "set multiplot layout 1," << latencyCases.size() / 2
        << " title \"Key-to-frame latency: share of presses answered within a time (Xvfb, Mesa llvmpipe)\"\n"
-       << "set xlabel \"from key press sent to buffer swapped (ms)\"\nset ylabel \"share of presses\"\n"
+       << "set xlabel \"key press sent to buffer swapped (ms)\"\nset ylabel \"share of presses\"\n"
        << "unset logscale y\nset logscale x\nset xrange [0.2:50]\nset yrange [0:1]\nset grid\nset key bottom right\n";
     // The cases come in pairs, floor and program, one chart a pair.
     for (std::size_t i = 0; i + 1 < latencyCases.size(); i += 2) {
@@ -145,8 +174,8 @@ void writeScript(const std::string& outDir, const std::vector<Case>& periodCases
 
 void writeTables(const std::string& outDir, const CaseLists& cases, const Results& results, std::ostream& terminal)
 {
-    const std::vector<Table> tables = {frameTable(cases.frames, results), latencyTable(cases.latency, results),
-                                       idleTable(cases.idle, results)};
+    const std::vector<Table> tables = {frameTable(cases.frames, results), startTable(cases.frames, results),
+                                       latencyTable(cases.latency, results), idleTable(cases.idle, results)};
     std::ofstream csv(outDir + "/results.csv");
     std::ofstream md(outDir + "/results.md");
     for (const Table& table : tables) {

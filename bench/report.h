@@ -1,8 +1,8 @@
 // ---------------------------------------------------------------------------
-// What the benchmark found, written out: three tables (frames, key-to-frame
-// latency, CPU when left alone), each printed aligned for the terminal and
-// written as Markdown and CSV, and the data and gnuplot script of the two
-// charts.
+// What the benchmark found, written out: four tables (frames, start-up and
+// memory, key-to-frame latency, CPU when left alone), each printed aligned
+// for the terminal and written as Markdown and CSV, and the data and gnuplot
+// script of the two charts.
 // ---------------------------------------------------------------------------
 #pragma once
 

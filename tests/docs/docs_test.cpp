@@ -437,12 +437,12 @@ std::map<std::string, std::vector<Step>> workflowJobs(const std::vector<std::str
 }
 
 // The commands of a block of shell or batch lines: each line that is not
-// blank, its "  # comment" taken off.
+// blank or a "# comment" of its own, its "  # comment" taken off.
 std::vector<std::string> commandsOf(const std::vector<std::string>& block)
 {
     std::vector<std::string> commands;
     for (const std::string& line : block) {
-        const std::size_t comment = line.find(" #");
+        const std::size_t comment = trimmed(line).rfind('#', 0) == 0 ? 0 : line.find(" #");
         const std::string command = trimmed(line.substr(0, comment));
         if (!command.empty()) {
             commands.push_back(command);

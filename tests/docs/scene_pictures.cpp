@@ -26,6 +26,7 @@
 #include <iomanip>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -164,10 +165,174 @@ Matrix inverse(Matrix m)
 
 // ---- drawing helpers --------------------------------------------------------
 
-void label(const Vec4& at, const std::string& text, void* font = GLUT_BITMAP_HELVETICA_12)
+using Colour = std::array<float, 3>;
+
+// The picture being drawn: its size, and the boxes its labels take.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    struct Box {
+        int left, bottom, right, top;
+        std::string text;
+    };
+    std::vector<Box> labels;
+};
+Picture picture;
+
+// Where a point of the current model-view and projection lands in the
+// picture, in pixels from its bottom left corner, as GL's own steps take it.
+Vec4 toWindow(const Vec4& point)
 {
-    glRasterPos3d(at[0], at[1], at[2]);
-    glutBitmapString(font, reinterpret_cast<const unsigned char*>(text.c_str()));
+    const Vec4 clip = times(current(GL_PROJECTION_MATRIX), times(current(GL_MODELVIEW_MATRIX), point));
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    return Vec4{viewport[0] + (clip[0] / clip[3] + 1) * viewport[2] / 2,
+                viewport[1] + (clip[1] / clip[3] + 1) * viewport[3] / 2, (clip[2] / clip[3] + 1) / 2, 1};
+}
+
+// Labels are 18-pixel Helvetica, the program's own text (its capitals 13
+// pixels and its parentheses 17 pixels high); labels of digits alone, 24-pixel
+// Times, whose digits are 16 pixels high. Each stands on a plate of its own
+// that no line crosses. A label that would leave the picture or cover a line
+// or another label is a mistake in where it was put, and stops the pictures.
+struct LabelFont {
+    void* font;
+    int ascent;  // above the baseline: capitals, digits and parentheses
+    int descent; // below it: g, y, p and the parentheses
+};
+const LabelFont kWords{GLUT_BITMAP_HELVETICA_18, 14, 5};
+const LabelFont kDigits{GLUT_BITMAP_TIMES_ROMAN_24, 17, 2};
+LabelFont labelFont = kWords; // the font of the labels being drawn
+constexpr int kPlateMargin = 2;
+
+int labelWidth(const std::string& text)
+{
+    return glutBitmapLength(labelFont.font, reinterpret_cast<const unsigned char*>(text.c_str()));
+}
+
+Picture::Box labelBox(double x, double y, const std::string& text)
+{
+    const int left = static_cast<int>(std::lround(x));
+    const int bottom = static_cast<int>(std::lround(y));
+    return Picture::Box{left - kPlateMargin, bottom - labelFont.descent - kPlateMargin,
+                        left + labelWidth(text) + kPlateMargin, bottom + labelFont.ascent + kPlateMargin, text};
+}
+
+// What is wrong with putting a label there, or "": it must stay inside the
+// picture, and every pixel it would cover must be of one of the colours it
+// may cover (the background, and maybe a surface, never a line).
+std::string misplaced(const Picture::Box& box, const std::vector<Colour>& mayCover)
+{
+    if (box.left < 0 || box.bottom < 0 || box.right > picture.width || box.top > picture.height) {
+        return "it leaves the picture";
+    }
+    const int width = box.right - box.left;
+    const int height = box.top - box.bottom;
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 3);
+    glFinish();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(box.left, box.bottom, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    for (std::size_t i = 0; i < pixels.size(); i += 3) {
+        bool allowed = false;
+        for (const Colour& c : mayCover) {
+            allowed = allowed || (std::abs(pixels[i] - c[0] * 255) < 2 && std::abs(pixels[i + 1] - c[1] * 255) < 2 &&
+                                  std::abs(pixels[i + 2] - c[2] * 255) < 2);
+        }
+        if (!allowed) {
+            return "it would cover a line or another label";
+        }
+    }
+    return "";
+}
+
+// A label whose baseline starts at pixel (x, y) of the picture, counted from
+// its bottom left corner, on a plate of the colour around it.
+void labelAt(double x, double y, const std::string& text, const Colour& colour, const Colour& plate,
+             const std::vector<Colour>& mayCover = {})
+{
+    const Picture::Box box = labelBox(x, y, text);
+    std::vector<Colour> covered = mayCover;
+    covered.push_back(plate);
+    const std::string wrong = misplaced(box, covered);
+    if (!wrong.empty()) {
+        throw std::runtime_error("the label \"" + text + "\" cannot stand there: " + wrong);
+    }
+    picture.labels.push_back(box);
+
+    // Drawn in the picture's own pixels, over everything drawn before.
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LINE_STIPPLE);
+    glViewport(0, 0, picture.width, picture.height);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, picture.width, 0, picture.height, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glColor3fv(plate.data());
+    glRecti(box.left, box.bottom, box.right, box.top);
+    glColor3fv(colour.data());
+    glRasterPos2i(box.left + kPlateMargin, box.bottom + kPlateMargin + labelFont.descent);
+    glutBitmapString(labelFont.font, reinterpret_cast<const unsigned char*>(text.c_str()));
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glPopAttrib();
+}
+
+// A label beside a point of the scene, on the background: (dx, dy) from the
+// point's pixel to the label's baseline start (a negative dx puts its right
+// end there instead). Where that would cover a line, the label moves on
+// that way, step by step, until it covers none, and a thin line leads from
+// the point to it.
+void label(const Vec4& at, double dx, double dy, const std::string& text, const Colour& colour, const Colour& plate)
+{
+    const Vec4 w = toWindow(at);
+    const double length = std::hypot(dx, dy);
+    for (int step = 0; step < 150; ++step) {
+        const double far = (length + 4.0 * step) / length;
+        const double x = dx < 0 ? w[0] + dx * far - labelWidth(text) : w[0] + dx * far;
+        const double y = w[1] + dy * far;
+        const Picture::Box box = labelBox(x, y, text);
+        if (!misplaced(box, {plate}).empty()) {
+            continue;
+        }
+        if (step > 0) {
+            // The leader ends at the plate's edge nearest the point.
+            const double ex = std::clamp(w[0], static_cast<double>(box.left), static_cast<double>(box.right));
+            const double ey = std::clamp(w[1], static_cast<double>(box.bottom), static_cast<double>(box.top));
+            glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT);
+            glDisable(GL_DEPTH_TEST);
+            glDisable(GL_LINE_STIPPLE);
+            glLineWidth(1);
+            glColor3fv(colour.data());
+            glMatrixMode(GL_PROJECTION);
+            glPushMatrix();
+            glLoadIdentity();
+            glOrtho(0, picture.width, 0, picture.height, -1, 1);
+            glMatrixMode(GL_MODELVIEW);
+            glPushMatrix();
+            glLoadIdentity();
+            glBegin(GL_LINES);
+            glVertex2d(w[0], w[1]);
+            glVertex2d(ex, ey);
+            glEnd();
+            glPopMatrix();
+            glMatrixMode(GL_PROJECTION);
+            glPopMatrix();
+            glMatrixMode(GL_MODELVIEW);
+            glPopAttrib();
+        }
+        labelAt(x, y, text, colour, plate);
+        return;
+    }
+    throw std::runtime_error("no room for the label \"" + text + "\"");
 }
 
 void line(const Vec4& a, const Vec4& b)
@@ -215,6 +380,7 @@ void writePicture(const std::string& path, int width, int height)
 
 void startPicture(int width, int height, float grey)
 {
+    picture = Picture{width, height, {}};
     glViewport(0, 0, width, height);
     glClearColor(grey, grey, grey * 1.2f, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -228,15 +394,15 @@ void startPicture(int width, int height, float grey)
 // and to the right.
 void outside(const std::string& path, int windowWidth, int windowHeight)
 {
-    const int width = 640;
-    const int height = 400;
+    const int width = 760;
+    const int height = 440;
     startPicture(width, height, 0.13f);
 
     // The program's projection for that window, read back from GL.
     reshapeWindow(windowWidth, windowHeight);
     const Matrix box = inverse(current(GL_PROJECTION_MATRIX));
 
-    // Our camera: a perspective view from 220 units away, turned 35 degrees
+    // Our camera: a perspective view from 240 units away, turned 35 degrees
     // round and 22 down.
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
@@ -244,7 +410,7 @@ void outside(const std::string& path, int windowWidth, int windowHeight)
     glFrustum(-0.25 * width / height, 0.25 * width / height, -0.25, 0.25, 1, 1000);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    glTranslated(0, 2, -220);
+    glTranslated(0, 2, -240);
     glRotated(22, 1, 0, 0);
     glRotated(-35, 0, 1, 0);
     const Matrix camera = current(GL_MODELVIEW_MATRIX);
@@ -303,27 +469,25 @@ void outside(const std::string& path, int windowWidth, int windowHeight)
     line(Vec4{eyeTopRight[0], eyeTopRight[1], 0, 1}, Vec4{eyeBottomLeft[0], eyeTopRight[1], 0, 1});
     line(Vec4{eyeBottomLeft[0], eyeTopRight[1], 0, 1}, Vec4{eyeBottomLeft[0], eyeBottomLeft[1], 0, 1});
     glDisable(GL_LINE_STIPPLE);
-    line(Vec4{0, 0, 0, 1}, Vec4{0, 0, -12, 1});
-
+    // The way the eye looks, -z from the middle of its plane: an arrow drawn
+    // over the model, which it runs through.
     glDisable(GL_DEPTH_TEST);
-    glColor3f(1.0f, 0.55f, 0.1f);
-    const Vec4 nearBottom = corner(-1, -1, -1);
-    label(Vec4{nearBottom[0], nearBottom[1] - 4, nearBottom[2], 1}, "near face, z = +25 (glOrtho's near = -25)");
-    glColor3f(0.6f, 0.45f, 1.0f);
-    const Vec4 farTop = corner(-1, 1, 1);
-    label(Vec4{farTop[0], farTop[1] + 2, farTop[2], 1}, "far face, z = -25 (far = 25)");
-    glColor3f(1, 1, 1);
-    label(Vec4{eyeBottomLeft[0] + 1, eyeTopRight[1] + 1, 0, 1}, "eye's plane, z = 0");
-    label(Vec4{0.5, 0.5, -12, 1}, "-z: the eye looks this way");
+    glLineWidth(3);
+    const Vec4 tip{0, 0, -22, 1};
+    line(Vec4{0, 0, 0, 1}, tip);
+    line(tip, Vec4{-2, 0, -18, 1});
+    line(tip, Vec4{2, 0, -18, 1});
+    glLineWidth(1);
+
+    const Colour background{0.13f, 0.13f, 0.156f};
+    label(corner(-1, -1, -1), 0, -24, "near face, z = +25 (glOrtho's near = -25)", {1.0f, 0.55f, 0.1f}, background);
+    label(corner(-1, 1, 1), 0, 10, "far face, z = -25 (far = 25)", {0.6f, 0.45f, 1.0f}, background);
+    label(Vec4{eyeBottomLeft[0], eyeTopRight[1], 0, 1}, -10, -6, "eye's plane, z = 0", {1, 1, 1}, background);
+    label(tip, 12, 12, "-z: the eye looks this way", {1, 1, 1}, background);
     std::ostringstream size;
     size << windowWidth << "x" << windowHeight << " window: x " << corner(-1, 0, 0)[0] << ".." << corner(1, 0, 0)[0]
          << ", y " << corner(0, -1, 0)[1] << ".." << corner(0, 1, 0)[1];
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, width, 0, height, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    label(Vec4{10, 12, 0, 1}, size.str(), GLUT_BITMAP_HELVETICA_18);
+    labelAt(10, height - 24, size.str(), {1, 1, 1}, background);
     glEnable(GL_DEPTH_TEST);
     writePicture(path, width, height);
 }
@@ -334,8 +498,8 @@ void bandVertices(const std::string& path)
 {
     // The program's frame seen from straight above (viewAngleX 90, as 18
     // presses of Down give it), and twice as large: the program's projection
-    // for a 260x260 window, spread over a viewport twice that size.
-    const int size = 520;
+    // for a 300x300 window, spread over a viewport twice that size.
+    const int size = 600;
     startPicture(size, size, 0.0f);
     scene = SceneState{90, 0, 0, 50};
     reshapeWindow(size / 2, size / 2);
@@ -343,6 +507,7 @@ void bandVertices(const std::string& path)
     drawScene();
     glDisable(GL_DEPTH_TEST);
     glLoadMatrixd(seen::bandMatrix.data());
+    labelFont = kDigits;
     // The order they are sent in, as one line from vertex to vertex.
     glColor3f(1, 1, 1);
     glBegin(GL_LINE_STRIP);
@@ -365,10 +530,15 @@ void bandVertices(const std::string& path)
         const double radius = std::hypot(v[0], v[1]);
         const bool outer = radius > 6.5;
         const bool again = number > 32; // 33 and 34: on top of 1 and 2
-        const double shift = outer ? (again ? 2.6 : 1.0) : (again ? -2.2 : -1.3);
+        const double shift = outer ? (again ? 2.7 : 1.3) : (again ? -2.5 : -1.4);
         const double scale = (radius + shift) / radius;
-        label(Vec4{v[0] * scale - 0.3, v[1] * scale - 0.3, v[2], 1}, std::to_string(number), GLUT_BITMAP_HELVETICA_12);
+        // White on a black plate of its own, centred there: readable over the
+        // teal shaft and the blue blade too, which it may cover (lines it may not).
+        const std::string text = std::to_string(number);
+        const Vec4 at = toWindow(Vec4{v[0] * scale, v[1] * scale, v[2], 1});
+        labelAt(at[0] - labelWidth(text) / 2.0, at[1] - 8, text, {1, 1, 1}, {0, 0, 0}, {{0, 0.8f, 0.8f}, {0, 0, 0.8f}});
     }
+    labelFont = kWords;
     glPointSize(1);
     glEnable(GL_DEPTH_TEST);
     glLoadIdentity();
@@ -379,13 +549,21 @@ void bandVertices(const std::string& path)
 
 void depthTest(const std::string& path)
 {
+    // Two frames side by side on white, each with what it is written above it.
     const int size = 300;
-    startPicture(2 * size + 8, size, 1.0f);
+    const int captions = 32;
+    startPicture(2 * size + 8, size + captions, 1.0f);
     programFrame(0, size, size, 30, 40, 30);
     glDisable(GL_DEPTH_TEST);
     programFrame(size + 8, size, size, 30, 40, 30);
     glEnable(GL_DEPTH_TEST);
-    writePicture(path, 2 * size + 8, size);
+    const Colour black{0, 0, 0};
+    const Colour white{1, 1, 1};
+    const std::string with = "with the depth test";
+    const std::string without = "without the depth test";
+    labelAt((size - labelWidth(with)) / 2.0, size + 10, with, black, white);
+    labelAt(size + 8 + (size - labelWidth(without)) / 2.0, size + 10, without, black, white);
+    writePicture(path, 2 * size + 8, size + captions);
 }
 
 void rotorFaceOn(const std::string& path)
@@ -567,7 +745,7 @@ int main(int argc, char** argv)
         return 2;
     }
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(640, 520);
+    glutInitWindowSize(800, 640); // the largest picture fits in its back buffer
     glutCreateWindow("scene pictures");
     glDrawBuffer(GL_BACK);
     glReadBuffer(GL_BACK);
