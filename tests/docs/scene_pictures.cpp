@@ -123,8 +123,8 @@ namespace {
 Vec4 times(const Matrix& m, const Vec4& v)
 {
     Vec4 out{};
-    for (int row = 0; row < 4; ++row) {
-        for (int k = 0; k < 4; ++k) {
+    for (std::size_t row = 0; row < 4; ++row) {
+        for (std::size_t k = 0; k < 4; ++k) {
             out[row] += m[k * 4 + row] * v[k];
         }
     }
@@ -134,10 +134,12 @@ Vec4 times(const Matrix& m, const Vec4& v)
 Matrix inverse(Matrix m)
 {
     Matrix out{};
-    for (int i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < 4; ++i) {
         out[i * 4 + i] = 1;
     }
-    const auto at = [](Matrix& a, int row, int column) -> double& { return a[column * 4 + row]; };
+    const auto at = [](Matrix& a, int row, int column) -> double& {
+        return a[static_cast<std::size_t>(column * 4 + row)];
+    };
     for (int column = 0; column < 4; ++column) {
         int pivot = column;
         for (int row = column + 1; row < 4; ++row) {
@@ -228,7 +230,7 @@ std::string misplaced(const Picture::Box& box, const std::vector<Colour>& mayCov
     }
     const int width = box.right - box.left;
     const int height = box.top - box.bottom;
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 3);
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
     glFinish();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(box.left, box.bottom, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
@@ -365,13 +367,13 @@ void programFrame(int x, int width, int height, float viewX, float viewY, float 
 void writePicture(const std::string& path, int width, int height)
 {
     glFinish();
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 3);
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
     std::ofstream out(path, std::ios::binary);
     out << "P6\n" << width << " " << height << "\n255\n";
     for (int row = height - 1; row >= 0; --row) { // GL's rows count from the bottom
-        out.write(reinterpret_cast<const char*>(&pixels[static_cast<std::size_t>(row) * width * 3]), width * 3);
+        out.write(reinterpret_cast<const char*>(&pixels[static_cast<std::size_t>(row * width * 3)]), width * 3);
     }
     if (!out) {
         throw std::runtime_error("cannot write " + path);
@@ -594,7 +596,7 @@ std::string plain(double value)
 std::string vector(const Vec4& v, int count = 4)
 {
     std::string out = "(";
-    for (int i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
         out += (i > 0 ? ", " : "") + number(v[i]);
     }
     return out + ")";
@@ -603,9 +605,9 @@ std::string vector(const Vec4& v, int count = 4)
 std::string matrixTable(const Matrix& m)
 {
     std::string out = "| | | | |\n|--:|--:|--:|--:|\n";
-    for (int row = 0; row < 4; ++row) {
+    for (std::size_t row = 0; row < 4; ++row) {
         out += "|";
-        for (int column = 0; column < 4; ++column) {
+        for (std::size_t column = 0; column < 4; ++column) {
             out += " " + number(m[column * 4 + row]) + " |";
         }
         out += "\n";
