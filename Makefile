@@ -32,6 +32,9 @@ TEST_PACKAGES     := $(BUILD_PACKAGES) libgtest-dev libx11-dev libxdamage-dev li
                      desktop-file-utils man-db file dpkg-dev lintian appstream \
                      openbox mutter xwayland dbus-daemon \
                      g++-mingw-w64-x86-64-win32 wine wine64 icoutils git apitrace chromium
+# What configuring and building every test needs (its tools are looked up then).
+TEST_BUILD_PACKAGES := $(BUILD_PACKAGES) libgtest-dev libx11-dev libxdamage-dev libxtst-dev \
+                       clang-tidy clang-format cppcheck binutils
 PACKAGE_PACKAGES  := $(BUILD_PACKAGES) dpkg-dev
 # freeglut3-dev names the freeglut version to build for Windows; dpkg-dev unpacks its source.
 WINDOWS_PACKAGES  := cmake make freeglut3-dev dpkg-dev g++-mingw-w64-x86-64-win32
@@ -49,7 +52,8 @@ build:
 	@tools/ensure-packages.sh $(BUILD_PACKAGES)
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) \
 	    $(if $(WITH_TESTS),-DGLUT_ALAP_TESTS=ON -DGLUT_ALAP_WINDOWS_DIR=$(abspath $(WINDOWS_DIR)) \
-	        -DGLUT_ALAP_QUICK_TESTS=$(if $(filter quick,$(WITH_TESTS)),ON,OFF))
+	        -DGLUT_ALAP_QUICK_TESTS=$(if $(filter quick,$(WITH_TESTS)),ON,OFF) \
+	        $(if $(filter all,$(WITH_TESTS)),-DGLUT_ALAP_WINDOWS_TESTS=ON))
 	cmake --build $(BUILD_DIR) -j $(JOBS) $(if $(WITH_TESTS),,--target glut-alap $(TARGETS))
 
 # The window opens on the screen wherever there is a DISPLAY, and always on
@@ -97,9 +101,13 @@ check:
 	@$(MAKE) --no-print-directory build WITH_TESTS=quick
 	$(RUN_TESTS) -L '^(unit|e2e)$$' $(if $(TESTS),-R '$(TESTS)')
 
+# What the build needs is installed first; the rest of the packages (Wine,
+# MinGW, the desktops, Chromium: most of the time of a first run) go in
+# while it builds.
 test:
-	@tools/ensure-packages.sh $(TEST_PACKAGES)
-	@$(MAKE) --no-print-directory build WITH_TESTS=all
+	@tools/ensure-packages.sh $(TEST_BUILD_PACKAGES)
+	@tools/ensure-packages.sh --log $(BUILD_DIR)/packages.log \
+	    --while "$(MAKE) --no-print-directory build WITH_TESTS=all" $(TEST_PACKAGES)
 	$(RUN_TESTS) $(if $(TESTS),-R '$(TESTS)')
 
 # Every picture of the docs and the README, the icon, the frame listing and

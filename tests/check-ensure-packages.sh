@@ -2,7 +2,8 @@
 # The package step on the systems it meets, each played by a PATH of stand-in
 # commands (nothing is installed or removed): Debian with everything there,
 # Debian as root or as a normal user with a package missing, and a system
-# with no dpkg-query at all, with and without the build tools.
+# with no dpkg-query at all, with and without the build tools; and each of
+# these with a command to run while the packages go in (--while).
 #   tests/check-ensure-packages.sh SCRIPT WORK_DIR
 set -uo pipefail
 script=$(realpath "$1")
@@ -18,7 +19,7 @@ make_path() {
     local dir=$work/$1
     shift
     mkdir -p "$dir"
-    link_tools "$dir" bash grep id
+    link_tools "$dir" bash grep id mkdir dirname tail touch
     for fake in "$@"; do "$fake" "$dir"; done
     echo "$dir"
 }
@@ -27,8 +28,11 @@ fake_dpkg() {
     stub "$1/dpkg-query" "[ -e '$1/MISSING' ] && [ \"\${@: -1}\" = freeglut3-dev ] && exit 1; printf 'install ok installed'"
 }
 fake_missing() { touch "$1/MISSING"; }
-# apt-get that notes how it was called.
-fake_apt() { stub "$1/apt-get" "echo \"apt-get \$*\" >>'$1/apt-calls'"; }
+# apt-get that notes how it was called (and fails to install where $1/BROKEN exists).
+fake_apt() {
+    stub "$1/apt-get" "echo \"apt-get \$*\" >>'$1/apt-calls'; [ \"\$1\" = install ] && [ -e '$1/BROKEN' ] && { echo 'E: broken archive'; exit 100; }; exit 0"
+}
+fake_broken_archive() { touch "$1/BROKEN"; }
 fake_user() { stub "$1/id" "echo 1000"; }
 fake_root() { stub "$1/id" "echo 0"; }
 fake_build_tools() { for tool in cmake c++ make; do stub "$1/$tool" "exit 0"; done; }
@@ -57,13 +61,44 @@ run_case() {
 run_case "Debian, everything installed" "$(make_path debian-all fake_dpkg fake_apt fake_user)" 0 "" ""
 run_case "Debian, normal user, freeglut3-dev missing" \
     "$(make_path debian-user fake_dpkg fake_missing fake_apt fake_user)" 1 \
-    "sudo apt-get update && sudo apt-get install -y freeglut3-dev" ""
+    "sudo apt-get update && sudo apt-get install -y --no-install-recommends freeglut3-dev" ""
 run_case "Debian, root, freeglut3-dev missing" \
     "$(make_path debian-root fake_dpkg fake_missing fake_apt fake_root)" 0 \
-    "Installing missing Debian packages: freeglut3-dev" "apt-get update -q;apt-get install -y -q freeglut3-dev;"
+    "Installing missing Debian packages: freeglut3-dev" \
+    "apt-get update -q;apt-get install -y -q --no-install-recommends -o Dpkg::Options::=--force-unsafe-io freeglut3-dev;"
 run_case "no dpkg-query, build tools present" "$(make_path elsewhere fake_build_tools)" 0 \
     "Not a Debian-based system: skipping the package step" ""
 run_case "no dpkg-query, no C++ compiler" "$(make_path elsewhere-bare)" 1 \
     "Missing: c++ (Debian/Ubuntu: g++, Fedora: gcc-c++, Arch: gcc, openSUSE: gcc-c++)" ""
+
+# --while: the command runs (leaving a file "ran") while the packages go in,
+# and the step's status is the command's, or 1 if the install failed.
+#   while_case NAME PATH COMMAND_STATUS | expected status | expected in the output | command ran (yes/no)
+while_case() {
+    local name=$1 path=$2 command_status=$3 status=$4 expected=$5 ran=$6
+    local output observed seen_ran=no
+    output=$(PATH=$path "$path/bash" "$script" --log "$path/packages.log" \
+        --while "touch '$path/ran'; exit $command_status" cmake g++ freeglut3-dev 2>&1)
+    observed=$?
+    [ -e "$path/ran" ] && seen_ran=yes
+    if [ "$observed" -ne "$status" ] || ! grep -q -F -- "$expected" <<<"$output" || [ "$seen_ran" != "$ran" ]; then
+        fail "$name: expected status $status, \"$expected\" in the output and the command run: $ran;" \
+            "observed status $observed, the command run: $seen_ran, output: $output"
+    else
+        ok "$name"
+    fi
+}
+while_case "--while, everything installed" "$(make_path while-all fake_dpkg fake_apt fake_user)" 0 0 "" yes
+while_case "--while, root, a package missing" "$(make_path while-root fake_dpkg fake_missing fake_apt fake_root)" \
+    0 0 "while the command runs: freeglut3-dev" yes
+while_case "--while, root, the command fails" \
+    "$(make_path while-fails fake_dpkg fake_missing fake_apt fake_root)" 3 3 "Installed: freeglut3-dev" yes
+while_case "--while, root, the install fails" \
+    "$(make_path while-broken fake_dpkg fake_missing fake_apt fake_broken_archive fake_root)" 0 1 \
+    "E: broken archive" yes
+while_case "--while, normal user, a package missing: nothing is run" \
+    "$(make_path while-user fake_dpkg fake_missing fake_apt fake_user)" 0 1 "sudo apt-get update" no
+while_case "--while, no dpkg-query, build tools present" "$(make_path while-elsewhere fake_build_tools)" 0 0 \
+    "Not a Debian-based system" yes
 
 [ "$failures" -eq 0 ]

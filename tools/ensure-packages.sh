@@ -3,14 +3,34 @@
 #
 # On Debian and its derivatives (dpkg-query and apt-get exist) it installs
 # whichever are missing: as root it runs apt-get itself (one update, then one
-# install); otherwise it names the exact command to run and stops.
+# install); otherwise it names the exact command to run and stops. It asks
+# for the packages alone, without the ones they only recommend, and lets
+# dpkg skip its syncs to disk (--force-unsafe-io, as CI systems do), for a
+# package that a power cut interrupts can simply be installed again.
+#
+# With --while, it runs a command meanwhile (the build), the packages going
+# in in the background, their output to LOG, and waits for both; it fails
+# if either does. Nothing is run when it cannot install what is missing.
 #
 # On macOS it checks the build tools and names how to get any that is
 # missing. Elsewhere it does not guess at another package manager. It says
 # so in one line, checks only that the commands a package would bring are on
 # PATH, and leaves the libraries to CMake, which names what it cannot find.
 #   tools/ensure-packages.sh PACKAGE...
+#   tools/ensure-packages.sh --log LOG --while COMMAND PACKAGE...
 set -euo pipefail
+
+log=
+command=
+if [ "${1:-}" = --log ] && [ "${3:-}" = --while ] && [ $# -ge 4 ]; then
+    log=$2
+    command=$4
+    shift 4
+fi
+# What --while runs once the packages are known to be there or on their way.
+run_command() {
+    [ -z "$command" ] || bash -c "$command"
+}
 
 # The command each Debian package brings, and the package that brings it on
 # Fedora, Arch and openSUSE. Library packages have no command: CMake checks them.
@@ -38,30 +58,34 @@ if [ "$(uname -s 2>/dev/null)" = Darwin ]; then
     missing=0
     for package in "$@"; do
         case $package in
-        cmake) command=cmake advice="brew install cmake" ;;
-        g++) command=c++ advice="xcode-select --install" ;;
-        make) command=make advice="xcode-select --install" ;;
+        cmake) tool=cmake advice="brew install cmake" ;;
+        g++) tool=c++ advice="xcode-select --install" ;;
+        make) tool=make advice="xcode-select --install" ;;
         *) continue ;; # Linux's libraries and tools: not needed on a Mac
         esac
-        if ! command -v "$command" >/dev/null; then
-            echo "Missing: $command; install it with: $advice" >&2
+        if ! command -v "$tool" >/dev/null; then
+            echo "Missing: $tool; install it with: $advice" >&2
             missing=1
         fi
     done
-    exit "$missing"
+    [ "$missing" -eq 0 ] || exit 1
+    run_command
+    exit
 fi
 
 if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
     echo "Not a Debian-based system: skipping the package step; CMake will look for what is installed."
     missing=0
     for package in "$@"; do
-        IFS='|' read -r command fedora arch opensuse <<<"$(command_of "$package")"
-        if [ -n "$command" ] && ! command -v "$command" >/dev/null; then
-            echo "Missing: $command (Debian/Ubuntu: $package, Fedora: $fedora, Arch: $arch, openSUSE: $opensuse)" >&2
+        IFS='|' read -r brings fedora arch opensuse <<<"$(command_of "$package")"
+        if [ -n "$brings" ] && ! command -v "$brings" >/dev/null; then
+            echo "Missing: $brings (Debian/Ubuntu: $package, Fedora: $fedora, Arch: $arch, openSUSE: $opensuse)" >&2
             missing=1
         fi
     done
-    exit "$missing"
+    [ "$missing" -eq 0 ] || exit 1
+    run_command
+    exit
 fi
 
 missing=()
@@ -70,16 +94,39 @@ for package in "$@"; do
         missing+=("$package")
     fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+    run_command
+    exit
+fi
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "Missing Debian packages: ${missing[*]}" >&2
     echo "Install them with:" >&2
-    echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+    echo "  sudo apt-get update && sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
     exit 1
 fi
 
-echo "Installing missing Debian packages: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -q
-apt-get install -y -q "${missing[@]}"
+install() {
+    apt-get update -q
+    apt-get install -y -q --no-install-recommends -o Dpkg::Options::=--force-unsafe-io "${missing[@]}"
+}
+if [ -z "$command" ]; then
+    echo "Installing missing Debian packages: ${missing[*]}"
+    install
+    exit
+fi
+
+mkdir -p "$(dirname "$log")"
+echo "Installing missing Debian packages, while the command runs: ${missing[*]} (its output: $log)"
+install >"$log" 2>&1 &
+installing=$!
+status=0
+run_command || status=$?
+if ! wait "$installing"; then
+    tail -n 30 "$log" >&2
+    echo "Installing the packages failed: the whole of its output is in $log" >&2
+    exit 1
+fi
+echo "Installed: ${missing[*]}"
+exit "$status"
