@@ -12,6 +12,10 @@ work=$2
 
 rm -rf "$work"
 mkdir -p "$work"
+# The machine's own commands that the stand-in folders link to, as they are
+# now: a stand-in of the same name must never write through its link.
+linked=(bash grep id mkdir dirname tail touch)
+before=$(for tool in "${linked[@]}"; do sha256sum "$(command -v "$tool")"; done)
 
 # A folder of stand-ins: the real bash, grep and id, plus the named fakes.
 #   make_path NAME [FAKE...]   FAKE is one of the functions below
@@ -100,5 +104,9 @@ while_case "--while, normal user, a package missing: nothing is run" \
     "$(make_path while-user fake_dpkg fake_missing fake_apt fake_user)" 0 1 "sudo apt-get update" no
 while_case "--while, no dpkg-query, build tools present" "$(make_path while-elsewhere fake_build_tools)" 0 0 \
     "Not a Debian-based system" yes
+
+after=$(for tool in "${linked[@]}"; do sha256sum "$(command -v "$tool")"; done)
+[ "$after" = "$before" ] && ok "the machine's own commands are as they were" ||
+    fail "a stand-in changed the machine's own commands:"$'\n'"$(diff <(echo "$before") <(echo "$after"))"
 
 [ "$failures" -eq 0 ]

@@ -7,7 +7,9 @@ ok() { echo "ok    $*"; }
 # Stand-in commands, for playing another system by PATH.
 #   stub FILE BODY   an executable bash script
 #   link_tools DIR TOOL...   the machine's own TOOLs, linked into DIR
-stub() { printf '#!%s\n%s\n' "$(command -v bash)" "$2" >"$1" && chmod +x "$1"; }
+# A stub never writes through a link of the same name (link_tools' own, to
+# the machine's real command): the old name is taken away first.
+stub() { rm -f "$1" && printf '#!%s\n%s\n' "$(command -v bash)" "$2" >"$1" && chmod +x "$1"; }
 link_tools() {
     local dir=$1
     shift
