@@ -14,14 +14,19 @@ rm -rf "$work"
 bin=$work/bin
 mkdir -p "$bin"
 IFS=: read -r -a path_dirs <<<"$PATH"
-# (Thousands of commands: the name is cut off in the shell, not by a
-# basename process for each.)
+# Thousands of commands: chosen by the shell itself, the first on PATH for
+# each name, and linked with one ln a folder rather than one each.
+declare -A taken=([dpkg-query]=1 [apt-get]=1)
 for dir in "${path_dirs[@]}"; do
+    chosen=()
     for tool in "$dir"/*; do
         name=${tool##*/}
-        case $name in dpkg-query | apt-get) continue ;; esac
-        [ -x "$tool" ] && [ ! -e "$bin/$name" ] && ln -s "$tool" "$bin/$name"
+        if [ -x "$tool" ] && [ -z "${taken[$name]:-}" ]; then
+            taken[$name]=1
+            chosen+=("$tool")
+        fi
     done
+    [ ${#chosen[@]} -eq 0 ] || ln -s -t "$bin" "${chosen[@]}"
 done
 
 # A make of its own: not a job of the make that may be running the tests.

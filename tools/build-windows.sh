@@ -39,9 +39,10 @@ if [ ! -f "$freeglut/install/lib/libglut.a" ] || [ "$(cat "$freeglut/version" 2>
 
     # Static, demos off; FREEGLUT_REPLACE_GLUT installs GL/glut.h and the
     # library under GLUT's own name, as FindGLUT and the program expect.
+    # Optimised as Debian builds its own freeglut package: -O2.
     echo "build-windows: building freeglut for Windows"
     cmake -S "$(ls -d "$freeglut"/source/freeglut-*/)" -B "$freeglut/build" --toolchain "$toolchain" \
-        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$freeglut/install" \
+        -DCMAKE_BUILD_TYPE=Release "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" -DCMAKE_INSTALL_PREFIX="$freeglut/install" \
         -DFREEGLUT_BUILD_SHARED_LIBS=OFF -DFREEGLUT_BUILD_STATIC_LIBS=ON -DFREEGLUT_REPLACE_GLUT=ON \
         -DFREEGLUT_BUILD_DEMOS=OFF >/dev/null
     cmake --build "$freeglut/build" -j "$jobs" >/dev/null

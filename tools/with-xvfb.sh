@@ -58,8 +58,8 @@ export DISPLAY=":${displays[0]}"
 if [ -n "$spec" ]; then
     # ctest's resource ids are lower-case names: x99 for display :99. The
     # Windows round's server is its own (tests/x-server.sh); "quiet" is the
-    # machine, of which each test that counts frames against time takes one
-    # of two slots (tests/CMakeLists.txt).
+    # machine, which the tests that count frames against time take in turn
+    # (tests/CMakeLists.txt).
     {
         echo '{"version": {"major": 1, "minor": 0}, "local": [{'
         echo '  "x_display": ['
@@ -68,7 +68,7 @@ if [ -n "$spec" ]; then
         done
         echo '  ],'
         echo '  "windows_display": [{"id": "wine", "slots": 1}],'
-        echo '  "quiet": [{"id": "machine", "slots": 2}]'
+        echo '  "quiet": [{"id": "machine", "slots": 1}]'
         echo '}]}'
     } >"$spec"
     echo "with-xvfb: virtual displays$(printf ' :%s' "${displays[@]}")"

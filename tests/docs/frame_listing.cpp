@@ -127,8 +127,12 @@ void printTable(const std::vector<fake::Call>& calls, const std::map<const void*
         }
         const Where& at = where.at(call.caller);
         const std::size_t colon = at.line.find(':');
-        std::cout << "| " << ++number << " | " << depth << " | " << text << " | " << at.function << " | [" << at.line
-                  << "](../../" << at.line.substr(0, colon) << "#L" << at.line.substr(colon + 1) << ") |\n";
+        // The link shows the file's own name, src/ and its folder left to the
+        // link's target, so that the table fits a page's width.
+        const std::size_t slash = at.line.rfind('/', colon);
+        std::cout << "| " << ++number << " | " << depth << " | " << text << " | " << at.function << " | ["
+                  << at.line.substr(slash == std::string::npos ? 0 : slash + 1) << "](../../"
+                  << at.line.substr(0, colon) << "#L" << at.line.substr(colon + 1) << ") |\n";
     }
 }
 

@@ -213,10 +213,11 @@ Build buildProgram(const fs::path& dir, const fs::path& work)
     fs::create_directories(work);
     const fs::path program = work / "glut-alap";
     // As glut-alap is built: C++17, its folder for #include "...", GL, GLUT
-    // and the maths library. At the lowest priority, so that the checks of
-    // another program, running beside this one in make test, keep their pace.
-    std::vector<std::string> command = {"nice", "-n", "19", STEP_COMPILER, "-std=c++17",
-                                        "-O1",  "-g", "-I", dir.string()};
+    // and the maths library; unoptimised, with what a debugger needs, as a
+    // program being written wants it. At the lowest priority, so that the
+    // checks of another program, running beside this one in make test, keep
+    // their pace.
+    std::vector<std::string> command = {"nice", "-n", "19", STEP_COMPILER, "-std=c++17", "-g", "-I", dir.string()};
     command.insert(command.end(), sources.begin(), sources.end());
     command.insert(command.end(), {"-o", program.string()});
     std::istringstream libraries(STEP_LIBRARIES);
