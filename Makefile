@@ -81,16 +81,12 @@ check test pictures exercise step package windows bench:
 else
 # Programs under test keep their caches (Mesa's shaders) in the build folder.
 # A TESTS pattern that selects no test is an error, not a quiet success.
-# The tests run on X_SERVERS virtual X servers at once, each test that needs
-# one on one of its own (tools/with-xvfb.sh), three tests a core: most of
+# The tests run on several virtual X servers at once, each test that needs
+# one on one of its own (tools/run-tests.sh), three tests a core: most of
 # them wait on a program far more than they compute, and the builds inside
 # tests run at the lowest priority (tests/CMakeLists.txt, glut_alap_test_needs).
-X_SERVERS  ?= 4
 TEST_JOBS  ?= $(shell echo $$(( $(JOBS) * 3 )))
-X_RESOURCES = $(abspath $(BUILD_DIR))/x-servers.json
-RUN_TESTS  = XDG_CACHE_HOME=$(abspath $(BUILD_DIR))/cache \
-             tools/with-xvfb.sh --displays $(X_SERVERS) --resource-spec $(X_RESOURCES) \
-             ctest --test-dir $(BUILD_DIR) --resource-spec-file $(X_RESOURCES) \
+RUN_TESTS  = XDG_CACHE_HOME=$(abspath $(BUILD_DIR))/cache tools/run-tests.sh $(BUILD_DIR) \
              --output-on-failure --no-tests=error -j $(TEST_JOBS)
 
 # For a change to src/: the program and only the tests that run it here,
@@ -116,7 +112,7 @@ test:
 pictures:
 	@tools/ensure-packages.sh $(PICTURE_PACKAGES)
 	@$(MAKE) --no-print-directory build WITH_TESTS=quick
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target scene_pictures exercise_checks
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target scene_pictures exercise_checks drive frame_listing
 	tools/make-pictures.sh $(BUILD_DIR)
 
 # One exercise's check against the program as this tree builds it: only the

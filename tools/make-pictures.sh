@@ -305,11 +305,13 @@ program_pictures() {
     snap square "$band" "$pictures/build-3-band.png" "${below[@]}" "3. after the band's glEnd" +gravity
     snap square "$shaft" "$pictures/build-4-shaft.png" "${below[@]}" "4. after the shaft" +gravity
     snap square "$blade" "$pictures/build-5-blade.png" "${below[@]}" "5. after the blade" +gravity
-    shot square 0 0 30 "$pictures/window-square.png"
-    trace wide "$program" "" 4000 -geometry 600x300
-    shot wide 0 0 30 "$pictures/window-wide.png"
-    trace tall "$program" "" 4000 -geometry 300x600
-    shot tall 0 0 30 "$pictures/window-tall.png"
+    # The window as it starts, the rotor not turned yet (as the steps a
+    # learner writes it in show it): a whole turn after the first frame.
+    shot square 0 0 0 "$pictures/window-square.png"
+    trace wide "$program" "" 6000 -geometry 600x300
+    shot wide 0 0 0 "$pictures/window-wide.png"
+    trace tall "$program" "" 6000 -geometry 300x600
+    shot tall 0 0 0 "$pictures/window-tall.png"
 
     # ---- turned views -------------------------------------------------------------
     turned_keys="Right*8 Down*6"

@@ -64,7 +64,11 @@ if [ "$patch" != - ]; then
 fi
 
 cmake -S "$source" -B "$build" -DCMAKE_BUILD_TYPE=Release -DGLUT_ALAP_TESTS=ON -DGLUT_ALAP_QUICK_TESTS=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" ${exercise:+--target glut-alap exercise_checks} >"$work/build.log" 2>&1 ||
+# The exercise's check alone, or every test make check runs and the frame
+# listing (make pictures reads the changed program's).
+targets=(all frame_listing)
+[ -z "$exercise" ] || targets=(glut-alap exercise_checks)
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >"$work/build.log" 2>&1 ||
     { echo "try-change: the changed program does not build; see $work/build.log" >&2; exit 2; }
 
 if [ -n "$exercise" ]; then
@@ -77,8 +81,8 @@ fi
 
 log=$work/ctest.log
 status=0
-XDG_CACHE_HOME=$work/cache "$top/tools/with-xvfb.sh" ctest --test-dir "$build" -L "$labels" \
-    ${filter:+-R "$filter"} -j "$(nproc)" --output-on-failure >"$log" 2>&1 || status=$?
+XDG_CACHE_HOME=$work/cache "$top/tools/run-tests.sh" "$build" -L "$labels" \
+    ${filter:+-R "$filter"} -j "$(($(nproc) * 3))" --output-on-failure >"$log" 2>&1 || status=$?
 # ctest lists failures as "  12 - Suite.Name/Row  # GetParam() = Row (Failed)".
 sed -n '/The following tests FAILED:/,$ s/^[[:space:]]*[0-9]* - \([^ ]*\).*(\(Failed\|Timeout\|SEGFAULT\|Subprocess aborted\|Exception\))$/\1/p' \
     "$log" >"$work/failed.txt"

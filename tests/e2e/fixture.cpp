@@ -107,17 +107,28 @@ void ProgramTest::SetUp()
     // nothing in 20 s is broken, and the test should say so soon. A program
     // that ends before its window shows is not waited for.
     const int patienceMs = how.wrapper.empty() ? 20000 : 60000;
+    // A window with another title is the program's too: once one has been
+    // there a few seconds, waiting longer for the right title tells nothing.
     std::optional<Window> found;
+    std::string others;
+    const support::Deadline othersSettled(3000);
     support::pollUntil(patienceMs, [&] {
         found = x->waitForWindow(kWindowTitle, earlier, 0);
-        return found.has_value() || !program->alive();
+        others.clear();
+        for (const Window shown : x->topLevelWindows()) {
+            if (std::find(topLevelBefore.begin(), topLevelBefore.end(), shown) == topLevelBefore.end()) {
+                others += (others.empty() ? "\"" : ", \"") + x->title(shown) + "\"";
+            }
+        }
+        return found.has_value() || !program->alive() || (!others.empty() && othersSettled.passed());
     });
     if (!found) {
         const std::optional<int> status = program->waitForExit(0);
         endReported = status.has_value();
         FAIL() << "no window titled exactly \"" << kWindowTitle << "\" appeared"
-               << (status ? "; the program ended with status " + std::to_string(*status)
-                          : " in " + std::to_string(patienceMs / 1000) + " s")
+               << (status           ? "; the program ended with status " + std::to_string(*status)
+                   : others.empty() ? " in " + std::to_string(patienceMs / 1000) + " s"
+                                    : "; the program's windows are titled " + others)
                << standardError(*program);
     }
     window = *found;

@@ -275,7 +275,8 @@ std::string readable(const std::string& line)
     }
     const bool framing = endsWith(line, ": Failure") || endsWith(line, ": Skipped") ||
                          line.rfind("Value of: ", 0) == 0 || line == "  Actual: false" || line == "Expected: true" ||
-                         line == "Failed" || line.empty() || line.rfind("apitrace: ", 0) == 0;
+                         line == "  Actual: true" || line == "Expected: false" || line == "Failed" || line.empty() ||
+                         line.rfind("apitrace: ", 0) == 0;
     return framing ? "" : line + "\n";
 }
 
@@ -437,7 +438,10 @@ int main(int argc, char** argv)
             }
             verdict = runStep(step, build.message);
             if (verdict != Verdict::Done) {
-                if (step.number < wanted->number) {
+                if (step.number + 1 == wanted->number) {
+                    std::cout << "\nStep " << wanted->number << " was not checked: step " << step.number
+                              << " comes first.\n";
+                } else if (step.number < wanted->number) {
                     std::cout << "\nSteps " << step.number + 1 << " to " << wanted->number << " were not checked: step "
                               << step.number << " comes first.\n";
                 }

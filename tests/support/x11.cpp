@@ -56,6 +56,19 @@ private:
     Display* display_;
 };
 
+std::string titleOf(Display* display, Window window)
+{
+    char* name = nullptr;
+    std::string title;
+    if (XFetchName(display, window, &name) != 0 && name != nullptr) {
+        title = name;
+    }
+    if (name != nullptr) {
+        XFree(name);
+    }
+    return title;
+}
+
 bool hasTitle(Display* display, Window window, const std::string& title)
 {
     char* name = nullptr;
@@ -200,6 +213,12 @@ std::optional<Window> XConnection::waitForWindow(const std::string& title, const
         return shown.has_value();
     });
     return shown;
+}
+
+std::string XConnection::title(Window window)
+{
+    const VanishingWindowsAllowed searching(display_);
+    return titleOf(display_, window);
 }
 
 std::vector<Window> XConnection::topLevelWindows()

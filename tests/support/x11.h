@@ -91,6 +91,8 @@ public:
     // The shown children of the root window: each program's top-level
     // windows where no window manager runs, their frames where one does.
     std::vector<Window> topLevelWindows();
+    // The window's title (WM_NAME), "" if it has none or has gone.
+    std::string title(Window window);
     Size size(Window window);
     // True if the window is inside another (a frame), not a child of the root.
     bool isFramed(Window window);
