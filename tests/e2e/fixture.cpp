@@ -40,6 +40,16 @@ const bool kDisplayFromFile = [] {
     return true;
 }();
 
+std::string exitStatus(int status)
+{
+    // Child gives 128 + the signal for a program a signal ended.
+    if (status > 128) {
+        const char* what = status == 128 + 11 ? " (SIGSEGV: it crashed)" : status == 128 + 6 ? " (SIGABRT)" : "";
+        return "status " + std::to_string(status) + ", killed by signal " + std::to_string(status - 128) + what;
+    }
+    return "status " + std::to_string(status);
+}
+
 std::string standardError(support::Child& program)
 {
     const std::string errors = program.errors();
@@ -126,7 +136,7 @@ void ProgramTest::SetUp()
         const std::optional<int> status = program->waitForExit(0);
         endReported = status.has_value();
         FAIL() << "no window titled exactly \"" << kWindowTitle << "\" appeared"
-               << (status           ? "; the program ended with status " + std::to_string(*status)
+               << (status           ? "; the program ended with " + exitStatus(*status)
                    : others.empty() ? " in " + std::to_string(patienceMs / 1000) + " s"
                                     : "; the program's windows are titled " + others)
                << standardError(*program);
@@ -174,7 +184,7 @@ void ProgramTest::TearDown()
     // so, whatever its own message: a window that has gone or a line that
     // never came reads differently once the program's end is known.
     if (HasFailure() && program && !program->alive() && !endReported) {
-        ADD_FAILURE() << "the program under test has ended, with status " << program->waitForExit(0).value_or(-1)
+        ADD_FAILURE() << "the program under test has ended, with " << exitStatus(program->waitForExit(0).value_or(-1))
                       << standardError(*program);
     }
     // The program goes first, while the server it draws on still runs.

@@ -43,6 +43,8 @@ inline Launch withArguments(std::vector<std::string> arguments)
 // through a pipe. Extra environment as support::ChildOptions takes it.
 std::unique_ptr<support::Child> startProgram(const Launch& launch, const std::vector<std::string>& environment = {});
 
+// "status 139, killed by signal 11 (SIGSEGV: it crashed)", for messages.
+std::string exitStatus(int status);
 // "; standard error: ..." of a program, or that it wrote nothing there, for messages.
 std::string standardError(support::Child& program);
 
