@@ -68,7 +68,8 @@ cmake -S "$source" -B "$build" -DCMAKE_BUILD_TYPE=Release -DGLUT_ALAP_TESTS=ON -
 # listing (make pictures reads the changed program's).
 targets=(all frame_listing)
 [ -z "$exercise" ] || targets=(glut-alap exercise_checks)
-cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >"$work/build.log" 2>&1 ||
+# At the lowest priority, as every build beside tests (tests/CMakeLists.txt).
+nice -n 19 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >"$work/build.log" 2>&1 ||
     { echo "try-change: the changed program does not build; see $work/build.log" >&2; exit 2; }
 
 if [ -n "$exercise" ]; then

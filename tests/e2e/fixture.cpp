@@ -96,6 +96,10 @@ void ProgramTest::SetUp()
     // A test that counts frames against the clock, in a run of many tests at
     // once, works on an X server that serves it alone, at its own priority
     // (tests/CMakeLists.txt); but for the Windows round's, which is Wine's.
+    if (support::heldInTestRun("quiet")) {
+        // And one test run's turn is not another's, when several run at once.
+        quietTurn = std::make_unique<support::MachineTurn>("glut-alap: frames against the clock", 150000);
+    }
     if (support::heldInTestRun("quiet") && !support::heldInTestRun("windows_display") && haveXServer()) {
         ownServer = std::make_unique<support::PrivateXServer>("1280x1024x24");
         setenv("DISPLAY", ownServer->display().c_str(), 1);
@@ -191,6 +195,7 @@ void ProgramTest::TearDown()
     program.reset();
     x.reset();
     ownServer.reset();
+    quietTurn.reset();
 }
 
 void ProgramTest::expectShows(const std::vector<WorldProbe>& probes, const std::string& after)

@@ -89,6 +89,7 @@ public:
     // half was shows the background. Proof that the program still answers.
     ::testing::AssertionResult quarterTurnRightHidesTheShaft();
 
+    std::unique_ptr<support::MachineTurn> quietTurn;
     std::unique_ptr<support::PrivateXServer> ownServer;
     std::unique_ptr<support::XConnection> x;
     std::unique_ptr<support::Child> program;

@@ -5,6 +5,9 @@
 // start picture pass without testing anything.)
 // ---------------------------------------------------------------------------
 #include <functional>
+#include <memory>
+
+#include <unistd.h>
 
 #include "failure.h"
 #include "fixture.h"
@@ -82,6 +85,15 @@ TEST(ButtonTest, AButtonNotHeldOrUnknownFails)
         EXPECT_TRUE(failsSaying([&] { x.pressButton(0, 10, 10, button); },
                                 "cannot press mouse button " + std::to_string(button) + ": X numbers them from 1"));
     }
+}
+
+TEST(MachineTurnTest, ComesOnlyWhenNoOtherHoldsIt)
+{
+    const std::string name = "glut-alap: support test " + std::to_string(getpid());
+    auto first = std::make_unique<support::MachineTurn>(name, 1000);
+    EXPECT_TRUE(failsSaying([&] { support::MachineTurn second(name, 200); }, "did not come within 200 ms"));
+    first.reset();
+    support::MachineTurn second(name, 1000); // released: it comes at once
 }
 
 using HelperTest = ProgramTest;

@@ -9,12 +9,15 @@
 #include <stdlib.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -68,6 +71,32 @@ const bool kSharedWithTheTestRun = [] {
 } // namespace
 
 bool heldInTestRun(const std::string& resource) { return !resourceGiven(resource).empty(); }
+
+MachineTurn::MachineTurn(const std::string& name, int timeoutMs)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    // A name in the abstract namespace starts with a zero byte.
+    const std::string abstract = std::string(1, '\0') + name;
+    if (abstract.size() > sizeof(address.sun_path)) {
+        throw Failure("a machine's turn's name is too long: " + name);
+    }
+    std::memcpy(address.sun_path, abstract.data(), abstract.size());
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + abstract.size());
+    socket_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket_ < 0) {
+        throw Failure(std::string("cannot make a socket for the machine's turn: ") + strerror(errno));
+    }
+    const bool taken = pollUntil(
+        timeoutMs, [&] { return bind(socket_, reinterpret_cast<sockaddr*>(&address), length) == 0; }, 50);
+    if (!taken) {
+        close(socket_);
+        throw Failure("the machine's turn \"" + name + "\" did not come within " + std::to_string(timeoutMs) +
+                      " ms: another test held it all that time");
+    }
+}
+
+MachineTurn::~MachineTurn() { close(socket_); }
 
 namespace {
 

@@ -86,6 +86,23 @@ private:
 // "x_display"; see tests/CMakeLists.txt) for its own use.
 bool heldInTestRun(const std::string& resource);
 
+// A turn of this machine's, shared by name with every process on it that
+// asks for the same, held until destroyed: for what several test runs at
+// once (make pictures' scratch copies) must not do side by side. It is an
+// abstract Unix socket bound to the name, so no file is made, and the
+// kernel ends the turn with the process that held it. Throws if the turn
+// does not come within the timeout.
+class MachineTurn {
+public:
+    MachineTurn(const std::string& name, int timeoutMs);
+    ~MachineTurn();
+    MachineTurn(const MachineTurn&) = delete;
+    MachineTurn& operator=(const MachineTurn&) = delete;
+
+private:
+    int socket_ = -1;
+};
+
 // What a command that runs to its end did: its exit status and both streams.
 struct Finished {
     int status = -1;
