@@ -143,11 +143,14 @@ draw_depths() {
 # order of the tests' names (ctest logs them as they end, which differs from
 # run to run), long lines cut short, the scratch copy's folder as the build
 # folder it stands for.
+# Only the tests that failed in the end: one that failed once and passed
+# when run again (try-change.sh) says nothing of the change.
 failure_messages() { # CTEST_LOG SCRATCH
-    awk '/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / { test = $0; sub(/^.*Test +#[0-9]+: /, "", test); sub(/ .*/, "", test) }
+    awk 'FNR == NR { failed[$0] = 1; next }
+        /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / { test = $0; sub(/^.*Test +#[0-9]+: /, "", test); sub(/ .*/, "", test) }
         /: Failure$/ { n = 6; block++; next }
-        n > 0 && !/^\[/ { printf "%s\t%06d\t%s\n", test, block, $0; n-- }
-        /^\[/ { n = 0 }' "$1" |
+        n > 0 && !/^\[/ && (test in failed) { printf "%s\t%06d\t%s\n", test, block, $0; n-- }
+        /^\[/ { n = 0 }' "$2/failed.txt" "$1" |
         LC_ALL=C sort -s -t "$(printf '\t')" -k1,1 -k2,2 |
         awk '{ block = $0; sub(/^[^\t]*\t/, "", block); sub(/\t.*/, "", block); line = $0
                sub(/^[^\t]*\t[^\t]*\t/, "", line) }

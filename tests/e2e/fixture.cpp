@@ -130,8 +130,10 @@ void ProgramTest::SetUp()
         found = x->waitForWindow(kWindowTitle, earlier, 0);
         others.clear();
         for (const Window shown : x->topLevelWindows()) {
-            if (std::find(topLevelBefore.begin(), topLevelBefore.end(), shown) == topLevelBefore.end()) {
-                others += (others.empty() ? "\"" : ", \"") + x->title(shown) + "\"";
+            const std::string title = x->title(shown);
+            if (title != kWindowTitle &&
+                std::find(topLevelBefore.begin(), topLevelBefore.end(), shown) == topLevelBefore.end()) {
+                others += (others.empty() ? "\"" : ", \"") + title + "\"";
             }
         }
         return found.has_value() || !program->alive() || (!others.empty() && othersSettled.passed());
