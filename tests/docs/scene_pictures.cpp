@@ -247,6 +247,33 @@ std::string misplaced(const Picture::Box& box, const std::vector<Colour>& mayCov
     return "";
 }
 
+// Draws what `draw` draws in the picture's own pixels, counted from its
+// bottom left corner, over everything drawn before, and puts GL's state
+// back as it was.
+template <typename Draw> void inPixels(Draw draw)
+{
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LINE_STIPPLE);
+    glViewport(0, 0, picture.width, picture.height);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, picture.width, 0, picture.height, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    draw();
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glPopAttrib();
+}
+
 // A label whose baseline starts at pixel (x, y) of the picture, counted from
 // its bottom left corner, on a plate of the colour around it.
 void labelAt(double x, double y, const std::string& text, const Colour& colour, const Colour& plate,
@@ -261,31 +288,13 @@ void labelAt(double x, double y, const std::string& text, const Colour& colour, 
     }
     picture.labels.push_back(box);
 
-    // Drawn in the picture's own pixels, over everything drawn before.
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_LINE_STIPPLE);
-    glViewport(0, 0, picture.width, picture.height);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, picture.width, 0, picture.height, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glColor3fv(plate.data());
-    glRecti(box.left, box.bottom, box.right, box.top);
-    glColor3fv(colour.data());
-    glRasterPos2i(box.left + kPlateMargin, box.bottom + kPlateMargin + labelFont.descent);
-    glutBitmapString(labelFont.font, reinterpret_cast<const unsigned char*>(text.c_str()));
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-    glPopAttrib();
+    inPixels([&] {
+        glColor3fv(plate.data());
+        glRecti(box.left, box.bottom, box.right, box.top);
+        glColor3fv(colour.data());
+        glRasterPos2i(box.left + kPlateMargin, box.bottom + kPlateMargin + labelFont.descent);
+        glutBitmapString(labelFont.font, reinterpret_cast<const unsigned char*>(text.c_str()));
+    });
 }
 
 // A label beside a point of the scene, on the background: (dx, dy) from the
@@ -309,27 +318,14 @@ void label(const Vec4& at, double dx, double dy, const std::string& text, const 
             // The leader ends at the plate's edge nearest the point.
             const double ex = std::clamp(w[0], static_cast<double>(box.left), static_cast<double>(box.right));
             const double ey = std::clamp(w[1], static_cast<double>(box.bottom), static_cast<double>(box.top));
-            glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT);
-            glDisable(GL_DEPTH_TEST);
-            glDisable(GL_LINE_STIPPLE);
-            glLineWidth(1);
-            glColor3fv(colour.data());
-            glMatrixMode(GL_PROJECTION);
-            glPushMatrix();
-            glLoadIdentity();
-            glOrtho(0, picture.width, 0, picture.height, -1, 1);
-            glMatrixMode(GL_MODELVIEW);
-            glPushMatrix();
-            glLoadIdentity();
-            glBegin(GL_LINES);
-            glVertex2d(w[0], w[1]);
-            glVertex2d(ex, ey);
-            glEnd();
-            glPopMatrix();
-            glMatrixMode(GL_PROJECTION);
-            glPopMatrix();
-            glMatrixMode(GL_MODELVIEW);
-            glPopAttrib();
+            inPixels([&] {
+                glLineWidth(1);
+                glColor3fv(colour.data());
+                glBegin(GL_LINES);
+                glVertex2d(w[0], w[1]);
+                glVertex2d(ex, ey);
+                glEnd();
+            });
         }
         labelAt(x, y, text, colour, plate);
         return;

@@ -32,6 +32,10 @@ std::vector<std::string> programCommand(const std::vector<std::string>& argument
     return command;
 }
 
+std::ostream& operator<<(std::ostream& out, const Shape& shape) { return out << shape.name; }
+
+std::string shapeName(const ::testing::TestParamInfo<Shape>& shape) { return shape.param.name; }
+
 bool near(const Rgb& a, const Rgb& b) { return support::near(a, b, kTolerance); }
 
 ::testing::AssertionResult probe(const Image& image, int x, int y, const Rgb& expected, const char* what)

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,29 @@ inline std::string lineAtPointer(char key, const std::string& modifiers = "")
 {
     return reportLine(key, kPointerX, kPointerY, modifiers);
 }
+
+// ---- the window's shapes -----------------------------------------------------
+
+// A shape of window the tests start the program in (GLUT's own -geometry
+// option), with the size it gives, for tables of tests.
+struct Shape {
+    const char* name;
+    std::vector<std::string> arguments;
+    int width;
+    int height;
+};
+std::ostream& operator<<(std::ostream& out, const Shape& shape);
+// The row's name in a table: the shape's.
+std::string shapeName(const ::testing::TestParamInfo<Shape>& shape);
+
+// GLUT's default 300x300, and wide, tall and odd: odd sides and an aspect
+// ratio that is no whole number, where a projection that divides the sides
+// as integers (333 / 201 = 1) squeezes the picture and text must land on the
+// pixel GL rounds to.
+const Shape kDefaultShape{"Default", {}, 300, 300};
+const Shape kOtherShapes[] = {{"Wide", {"-geometry", "600x300"}, 600, 300},
+                              {"Tall", {"-geometry", "300x600"}, 300, 600},
+                              {"OddSize", {"-geometry", "333x201"}, 333, 201}};
 
 // ---- the picture -------------------------------------------------------------
 

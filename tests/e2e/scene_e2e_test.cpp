@@ -11,14 +11,6 @@
 namespace e2e {
 namespace {
 
-struct Shape {
-    const char* name;
-    std::vector<std::string> arguments;
-    int width;
-    int height;
-};
-std::ostream& operator<<(std::ostream& out, const Shape& shape) { return out << shape.name; }
-
 // Where freeglut's 18-point Helvetica puts the first letter's leftmost lit
 // column and its baseline row, relative to the raster position's pixel:
 // each letter's bitmap carries its own origin.
@@ -64,14 +56,8 @@ TEST_P(WindowShapeTest, TextStandsAtItsWorldPosition)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, WindowShapeTest,
-                         ::testing::Values(Shape{"Default", {}, 300, 300},
-                                           Shape{"Wide", {"-geometry", "600x300"}, 600, 300},
-                                           Shape{"Tall", {"-geometry", "300x600"}, 300, 600},
-                                           // Odd sides and an aspect ratio that is no whole number: a
-                                           // projection that divides the sides as integers (333 / 201 = 1)
-                                           // squeezes the picture; text must land on the pixel GL rounds to.
-                                           Shape{"OddSize", {"-geometry", "333x201"}, 333, 201}),
-                         [](const ::testing::TestParamInfo<Shape>& shape) { return std::string(shape.param.name); });
+                         ::testing::Values(kDefaultShape, kOtherShapes[0], kOtherShapes[1], kOtherShapes[2]),
+                         shapeName);
 
 using WindowTest = ProgramTest;
 

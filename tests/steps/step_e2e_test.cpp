@@ -11,6 +11,8 @@
 #include <ostream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "failure.h"
 #include "fixture.h"
 
@@ -119,18 +121,12 @@ TEST_F(StepClearTest, EveryFrameIsClearedToBlack)
 
 // ---- the picture, against glut-alap's own -------------------------------------
 
-struct Shape {
-    const char* name;
-    std::vector<std::string> arguments;
-    int width;
-    int height;
-};
-std::ostream& operator<<(std::ostream& out, const Shape& shape) { return out << shape.name; }
-
 // glut-alap's own frame at this size, one picture for each rotor angle.
 std::vector<Image> glutAlapFrames(int width, int height, const std::vector<int>& angles)
 {
-    const std::string dir = std::string(E2E_WORK_DIR) + "/glut-alap-frames";
+    // A folder of this test's own: tests beside it draw other sizes.
+    const std::string dir = std::string(E2E_WORK_DIR) + "/glut-alap-frames/" + std::to_string(getpid()) + "-" +
+                            std::to_string(width) + "x" + std::to_string(height);
     std::filesystem::create_directories(dir);
     std::vector<std::string> command = {GLUT_ALAP_FRAME, std::to_string(width), std::to_string(height), dir};
     for (const int angle : angles) {
@@ -198,17 +194,15 @@ protected:
 
     // The picture once the program has drawn its window again: a frame that
     // only the first one gets right (the depth buffer never cleared, say)
-    // is not what the user sees for long. GLUT draws after each reshape.
+    // is not what the user sees for long. GLUT draws a window again when
+    // the X server says it was uncovered; the next frame the window shows
+    // is that one (a rotor that turns brings more of them, all alike but
+    // for the rotor).
     Image redrawn()
     {
-        x->resize(window, view.width, view.height + 10);
-        waitForImage([&](const Image& i) { return i.height == view.height + 10; });
-        x->resize(window, view.width, view.height);
-        const Image image = waitForImage([&](const Image& i) {
-            return i.width == view.width && i.height == view.height &&
-                   std::any_of(i.pixels.begin(), i.pixels.end(), [](const Rgb& c) { return !near(c, kBlack); });
-        });
-        support::sleepMs(100);
+        x->expose(window);
+        x->watchFrames(window, 5000, [](const Image&) { return false; });
+        support::sleepMs(50);
         return x->capture(window);
     }
 
@@ -265,38 +259,33 @@ TEST_P(ModelTest, ShowsTheModelAsGlutAlapDoes)
     Comparison best = compare(observed, atStart, ignored);
     Image expected = atStart;
     std::string at = "at its start angle";
-    support::sleepMs(300);
-    const Image later = x->capture(window);
-    const bool turning = !std::equal(observed.pixels.begin(), observed.pixels.end(), later.pixels.begin(),
-                                     later.pixels.end(), [](const Rgb& a, const Rgb& b) { return near(a, b); });
+    // A turning rotor shows new frames, a dozen a second and more; one that
+    // stands still, none (or one, as the window settles).
+    const int frames = x->countFrames(window, 1000);
+    const bool turning = frames >= 3;
     if (best.differing > 0 && turning) {
         std::vector<int> angles;
         for (int angle = 0; angle < 360; angle += 5) {
             angles.push_back(angle);
         }
-        const std::vector<Image> frames = glutAlapFrames(view.width, view.height, angles);
-        for (std::size_t i = 0; i < frames.size(); ++i) {
-            const Comparison c = compare(observed, frames[i], ignored);
+        const std::vector<Image> pictures = glutAlapFrames(view.width, view.height, angles);
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
+            const Comparison c = compare(observed, pictures[i], ignored);
             if (c.differing < best.differing) {
                 best = c;
-                expected = frames[i];
+                expected = pictures[i];
                 at = "turned " + std::to_string(angles[i]) + " degrees (the closest)";
             }
         }
     }
-    EXPECT_TRUE(judged(best, observed, expected, "the band, the rotor " + at + " and the background"));
+    EXPECT_TRUE(judged(best, observed, expected,
+                       "the band, the rotor " + at + " and the background (" + std::to_string(frames) +
+                           " frames in a second: the rotor " + (turning ? "turns)" : "stands still)")));
 }
 
-const Shape kDefault{"Default", {}, 300, 300};
-const Shape kOtherShapes[] = {{"Wide", {"-geometry", "600x300"}, 600, 300},
-                              {"Tall", {"-geometry", "300x600"}, 300, 600},
-                              // Odd sides and an aspect ratio that is no whole number.
-                              {"OddSize", {"-geometry", "333x201"}, 333, 201}};
-
-const auto kShapeName = [](const ::testing::TestParamInfo<Shape>& shape) { return std::string(shape.param.name); };
-INSTANTIATE_TEST_SUITE_P(Start, BandTest, ::testing::Values(kDefault), kShapeName);
-INSTANTIATE_TEST_SUITE_P(Start, ModelTest, ::testing::Values(kDefault), kShapeName);
-INSTANTIATE_TEST_SUITE_P(Shapes, ModelTest, ::testing::ValuesIn(kOtherShapes), kShapeName);
+INSTANTIATE_TEST_SUITE_P(Start, BandTest, ::testing::Values(kDefaultShape), shapeName);
+INSTANTIATE_TEST_SUITE_P(Start, ModelTest, ::testing::Values(kDefaultShape), shapeName);
+INSTANTIATE_TEST_SUITE_P(Shapes, ModelTest, ::testing::ValuesIn(kOtherShapes), shapeName);
 
 } // namespace
 } // namespace e2e

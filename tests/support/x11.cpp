@@ -333,6 +333,12 @@ void XConnection::resize(Window window, int width, int height)
     throwOnXErrors("resizing window " + std::to_string(window));
 }
 
+void XConnection::expose(Window window)
+{
+    XClearArea(display_, window, 0, 0, 0, 0, True);
+    throwOnXErrors("exposing window " + std::to_string(window));
+}
+
 void XConnection::requestClose(Window window)
 {
     sendMessage(display_, window, false, "WM_PROTOCOLS",

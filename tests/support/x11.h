@@ -119,6 +119,10 @@ public:
     // frames of a program that then hung), so "N frames" means N - 1 at least.
     int waitForFrames(Window window, int frames, int timeoutMs);
 
+    // Has the X server tell the window that all of it must be drawn again
+    // (an Expose, as when a window above it goes away).
+    void expose(Window window);
+
     // ---- what a window manager does
     // The user drags the frame's edge, or clicks the close button (WM_DELETE_WINDOW).
     void resize(Window window, int width, int height);
