@@ -56,6 +56,19 @@ std::string standardError(support::Child& program)
     return errors.empty() ? " (nothing on standard error)" : "; standard error: " + errors;
 }
 
+// What a program that ended before its window showed left on standard
+// output: under Wine, what cmd and Wine say of a program they could not
+// start goes there.
+std::string standardOutput(support::Child& program)
+{
+    try {
+        const std::string output = program.readToEnd(500);
+        return output.empty() ? "" : "; standard output: " + output;
+    } catch (const support::Failure& failure) {
+        return std::string("; standard output unread: ") + failure.what();
+    }
+}
+
 bool haveXServer()
 {
     const char* display = std::getenv("DISPLAY");
@@ -123,6 +136,8 @@ void ProgramTest::SetUp()
     const int patienceMs = how.wrapper.empty() ? 20000 : 60000;
     // A window with another title is the program's too: once one has been
     // there a few seconds, waiting longer for the right title tells nothing.
+    // A window with no title yet is not one: Wine, on a busy machine, may
+    // take seconds between making the window and naming it.
     std::optional<Window> found;
     std::string others;
     const support::Deadline othersSettled(3000);
@@ -131,7 +146,7 @@ void ProgramTest::SetUp()
         others.clear();
         for (const Window shown : x->topLevelWindows()) {
             const std::string title = x->title(shown);
-            if (title != kWindowTitle &&
+            if (!title.empty() && title != kWindowTitle &&
                 std::find(topLevelBefore.begin(), topLevelBefore.end(), shown) == topLevelBefore.end()) {
                 others += (others.empty() ? "\"" : ", \"") + title + "\"";
             }
@@ -145,7 +160,7 @@ void ProgramTest::SetUp()
                << (status           ? "; the program ended with " + exitStatus(*status)
                    : others.empty() ? " in " + std::to_string(patienceMs / 1000) + " s"
                                     : "; the program's windows are titled " + others)
-               << standardError(*program);
+               << standardError(*program) << (status ? standardOutput(*program) : "");
     }
     window = *found;
     const support::Size size = x->size(window);
