@@ -33,8 +33,8 @@ void reshapeWindow(int width, int height)
 
     // glOrtho(left, right, bottom, top, near, far): the box of world space
     // that fills the viewport, with no perspective. near and far are
-    // distances in front of the eye, so near = -25 puts the front of the box
-    // 25 units behind the eye's plane, towards the viewer: the box reaches
+    // distances in front of the eye, which looks along -z, so near = -25
+    // puts the front of the box 25 units behind the eye: the box reaches
     // from z = +25 (nearest) to z = -25 (farthest) around the model.
     const double e = kHalfExtent;
     const double w = width;
