@@ -5,10 +5,12 @@
 // STEP is a step's number (1 to 9) or its name. The learner's program is
 // every .cpp file in DIR and below (the repository's my-program/ unless
 // said otherwise), compiled into the work folder as glut-alap is linked.
-// The checks of steps 1 to STEP are run on it in order (--only: STEP's
-// alone), each the program's own end-to-end tests where one applies, by
-// running the test program that holds it with the learner's program in
-// glut-alap's place. A step with something not yet done ends the run.
+// The checks of steps 1 to STEP are run on it (--only: STEP's alone), each
+// the program's own end-to-end tests where one applies, by running the test
+// program that holds it with the learner's program in glut-alap's place.
+// Those that count no frames against the clock run two at a time, on two X
+// servers, and the two that do run after them, alone. What they said is
+// printed step by step; a step with something not yet done ends the run.
 //
 // It prints [done] or [not yet] for each check and one verdict line, and
 // exits 0 for done, 1 for not yet and 2 for could not check: what stopped
@@ -17,18 +19,23 @@
 // exits 0 if the verdict is the one expected, 1 otherwise.
 // ---------------------------------------------------------------------------
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child.h"
 #include "failure.h"
+#include "x_server.h"
 
 namespace {
 
@@ -282,14 +289,16 @@ std::string readable(const std::string& line)
 
 // Runs a test program with a filter and reads, from GoogleTest's own
 // report, how each test ended and what its failures said.
-std::vector<Result> runCheck(const Check& check, const std::string& program, const Step& step)
+std::vector<Result> runCheck(const Check& check, const std::string& program, const Step& step,
+                             const std::string& display)
 {
     support::ChildOptions options;
     // A check's first failure is enough to act on, and the rest of its rows
     // would often fail the same way, each after its own wait.
     options.command = {check.program, std::string("--gtest_filter=") + check.filter, "--gtest_color=no",
                        "--gtest_fail_fast"};
-    options.environment = {"GLUT_ALAP_BINARY=" + program, std::string("GLUT_ALAP_FIRST_FRAME=") + step.firstFrame};
+    options.environment = {"GLUT_ALAP_BINARY=" + program, std::string("GLUT_ALAP_FIRST_FRAME=") + step.firstFrame,
+                           "DISPLAY=" + display};
     support::Child child(options);
     const std::string output = child.readToEnd(300000);
     child.waitForExit(10000);
@@ -338,18 +347,56 @@ std::vector<Result> runCheck(const Check& check, const std::string& program, con
     return results;
 }
 
-// Runs a step's checks and prints what each said; its verdict.
-Verdict runStep(const Step& step, const std::string& program)
+// A check run, its program's failures turned into results.
+std::vector<Result> checked(const Check& check, const std::string& program, const Step& step,
+                            const std::string& display)
+{
+    try {
+        return runCheck(check, program, step, display);
+    } catch (const support::Failure& failure) {
+        return {Result{check.filter, Verdict::CouldNotCheck, failure.what()}};
+    }
+}
+
+// The checks that count no frames against the clock (most of a step's time
+// goes on pictures), two at a time, each on an X server of its own: the
+// one make step started and one more. What they said, by check.
+using Said = std::map<const Check*, std::vector<Result>>;
+
+Said runSideBySide(const std::vector<std::pair<const Step*, const Check*>>& work, const std::string& program)
+{
+    support::PrivateXServer second("1280x1024x24");
+    const std::vector<std::string> displays = {std::getenv("DISPLAY"), second.display()};
+    Said said;
+    std::mutex guard;
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> lanes;
+    for (const std::string& display : displays) {
+        lanes.emplace_back([&, display] {
+            for (std::size_t i = next++; i < work.size(); i = next++) {
+                std::vector<Result> results = checked(*work[i].second, program, *work[i].first, display);
+                const std::lock_guard<std::mutex> lock(guard);
+                said[work[i].second] = std::move(results);
+            }
+        });
+    }
+    for (std::thread& lane : lanes) {
+        lane.join();
+    }
+    return said;
+}
+
+// Prints what each of a step's checks said (running those not run yet);
+// the step's verdict.
+Verdict runStep(const Step& step, const std::string& program, Said& said)
 {
     std::cout << "\nstep " << step.number << ", " << step.name << ": " << step.adds << "\n";
     Verdict verdict = Verdict::Done;
     for (const Check& check : step.checks) {
-        std::vector<Result> results;
-        try {
-            results = runCheck(check, program, step);
-        } catch (const support::Failure& failure) {
-            results = {Result{check.filter, Verdict::CouldNotCheck, failure.what()}};
+        if (said.find(&check) == said.end()) {
+            said[&check] = checked(check, program, step, std::getenv("DISPLAY"));
         }
+        const std::vector<Result>& results = said[&check];
         Verdict worst = Verdict::Done;
         std::string saw;
         for (const Result& result : results) {
@@ -432,18 +479,39 @@ int main(int argc, char** argv)
         std::cout << "[could not check] no X server to run the program on: DISPLAY is not set "
                      "(make step starts one)\n";
     } else {
+        std::vector<const Step*> steps;
         for (const Step& step : kSteps) {
-            if (step.number > wanted->number || (only && step.number < wanted->number)) {
-                continue;
+            if (step.number <= wanted->number && (!only || step.number == wanted->number)) {
+                steps.push_back(&step);
             }
-            verdict = runStep(step, build.message);
+        }
+        Said said;
+        if (steps.size() > 1) {
+            std::vector<std::pair<const Step*, const Check*>> beside;
+            for (const Step* step : steps) {
+                for (const Check& check : step->checks) {
+                    if (std::string(check.program) != PACE_TESTS) {
+                        beside.emplace_back(step, &check);
+                    }
+                }
+            }
+            try {
+                said = runSideBySide(beside, build.message);
+            } catch (const support::Failure& failure) {
+                std::cout << "[could not check] " << indented(failure.what(), 2) << "\n";
+                steps.clear();
+                verdict = Verdict::CouldNotCheck;
+            }
+        }
+        for (const Step* step : steps) {
+            verdict = runStep(*step, build.message, said);
             if (verdict != Verdict::Done) {
-                if (step.number + 1 == wanted->number) {
-                    std::cout << "\nStep " << wanted->number << " was not checked: step " << step.number
+                if (step->number + 1 == wanted->number) {
+                    std::cout << "\nStep " << wanted->number << " was not checked: step " << step->number
                               << " comes first.\n";
-                } else if (step.number < wanted->number) {
-                    std::cout << "\nSteps " << step.number + 1 << " to " << wanted->number << " were not checked: step "
-                              << step.number << " comes first.\n";
+                } else if (step->number < wanted->number) {
+                    std::cout << "\nSteps " << step->number + 1 << " to " << wanted->number << " were not checked: step "
+                              << step->number << " comes first.\n";
                 }
                 break;
             }

@@ -8,6 +8,7 @@
 // ---------------------------------------------------------------------------
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <ostream>
 #include <sstream>
 
@@ -153,11 +154,18 @@ struct Comparison {
     std::string examples;
 };
 
-template <typename Ignored> Comparison compare(const Image& observed, const Image& expected, Ignored ignored)
+// Past `enough` differing pixels it stops: the count is then only known to
+// be larger.
+template <typename Ignored>
+Comparison compare(const Image& observed, const Image& expected, Ignored ignored,
+                   int enough = std::numeric_limits<int>::max())
 {
     Comparison result;
-    for (int y = 0; y < expected.height; ++y) {
+    for (int y = 0; y < expected.height && result.differing <= enough; ++y) {
         for (int x = 0; x < expected.width; ++x) {
+            if (ignored(x, y)) {
+                continue;
+            }
             const Rgb want = expected.at(x, y);
             bool edge = false;
             for (int dy = -1; dy <= 1 && !edge; ++dy) {
@@ -169,7 +177,7 @@ template <typename Ignored> Comparison compare(const Image& observed, const Imag
             const Rgb seen = observed.at(x, y);
             // Without a window manager the window hangs a pixel off the
             // screen's top left corner, where nothing can be seen.
-            if (edge || ignored(x, y) || near(seen, support::kNoPixel)) {
+            if (edge || near(seen, support::kNoPixel)) {
                 continue;
             }
             ++result.compared;
@@ -259,28 +267,43 @@ TEST_P(ModelTest, ShowsTheModelAsGlutAlapDoes)
     Comparison best = compare(observed, atStart, ignored);
     Image expected = atStart;
     std::string at = "at its start angle";
-    // A turning rotor shows new frames, a dozen a second and more; one that
-    // stands still, none (or one, as the window settles).
-    const int frames = x->countFrames(window, 1000);
-    const bool turning = frames >= 3;
-    if (best.differing > 0 && turning) {
-        std::vector<int> angles;
-        for (int angle = 0; angle < 360; angle += 5) {
-            angles.push_back(angle);
-        }
-        const std::vector<Image> pictures = glutAlapFrames(view.width, view.height, angles);
-        for (std::size_t i = 0; i < pictures.size(); ++i) {
-            const Comparison c = compare(observed, pictures[i], ignored);
-            if (c.differing < best.differing) {
-                best = c;
-                expected = pictures[i];
-                at = "turned " + std::to_string(angles[i]) + " degrees (the closest)";
+    std::string pace;
+    if (best.differing > 0) {
+        // A turning rotor shows new frames, a dozen a second and more; one
+        // that stands still, none (or one, as the window settles) in a second.
+        const int frames = x->waitForFrames(window, 3, 1000);
+        const bool turning = frames >= 3;
+        pace = turning ? " (new frames keep coming: the rotor turns)"
+                       : " (" + std::to_string(frames) + " new frames in a second: the rotor stands still)";
+        if (turning) {
+            std::vector<int> angles;
+            for (int angle = 0; angle < 360; angle += 5) {
+                angles.push_back(angle);
+            }
+            // Only the rotor's sweep differs from one angle to the next, so
+            // the angle closest there is the closest in the whole picture.
+            const std::vector<Image> pictures = glutAlapFrames(view.width, view.height, angles);
+            const auto outsideTheSweep = [&](int column, int row) {
+                return !inRotorSweep(view, column, row) || inTextLines(view, column, row);
+            };
+            std::size_t closest = 0;
+            int fewest = std::numeric_limits<int>::max();
+            for (std::size_t i = 0; i < pictures.size() && fewest > 0; ++i) {
+                const Comparison c = compare(observed, pictures[i], outsideTheSweep, fewest);
+                if (c.differing < fewest) {
+                    fewest = c.differing;
+                    closest = i;
+                }
+            }
+            const Comparison whole = compare(observed, pictures[closest], ignored);
+            if (whole.differing < best.differing) {
+                best = whole;
+                expected = pictures[closest];
+                at = "turned " + std::to_string(angles[closest]) + " degrees (the closest)";
             }
         }
     }
-    EXPECT_TRUE(judged(best, observed, expected,
-                       "the band, the rotor " + at + " and the background (" + std::to_string(frames) +
-                           " frames in a second: the rotor " + (turning ? "turns)" : "stands still)")));
+    EXPECT_TRUE(judged(best, observed, expected, "the band, the rotor " + at + " and the background" + pace));
 }
 
 INSTANTIATE_TEST_SUITE_P(Start, BandTest, ::testing::Values(kDefaultShape), shapeName);
