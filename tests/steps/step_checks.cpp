@@ -510,8 +510,8 @@ int main(int argc, char** argv)
                     std::cout << "\nStep " << wanted->number << " was not checked: step " << step->number
                               << " comes first.\n";
                 } else if (step->number < wanted->number) {
-                    std::cout << "\nSteps " << step->number + 1 << " to " << wanted->number << " were not checked: step "
-                              << step->number << " comes first.\n";
+                    std::cout << "\nSteps " << step->number + 1 << " to " << wanted->number
+                              << " were not checked: step " << step->number << " comes first.\n";
                 }
                 break;
             }
