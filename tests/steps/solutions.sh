@@ -3,9 +3,11 @@
 # the starting folder and the steps' patches, each applied to the folder
 # the one before made:
 #   OUT_DIR/0   my-program/ as a learner starts it
-#   OUT_DIR/k   after docs/learn/steps/solutions/k-*.patch, k = 1 to 8
-# (Step 9's program is glut-alap's own src/.) A patch that does not apply
-# fails the run, naming it.
+#   OUT_DIR/k   after docs/learn/steps/solutions/k-*.patch, k = 1 to 9
+# A patch that does not apply fails the run, naming it; so does a step 9
+# program that is not glut-alap's own src/ file for file, but for the
+# files of other systems (src/app/protect_output_windows.cpp), which the
+# build picks on Windows alone.
 #   tests/steps/solutions.sh SOURCE_DIR OUT_DIR
 set -euo pipefail
 source_dir=$(realpath "$1")
@@ -26,4 +28,11 @@ for patch in "$source_dir"/docs/learn/steps/solutions/[1-9]-*.patch; do
     echo "ok    $(basename "$patch"): the program of step $step"
     previous=$step
 done
-[ "$previous" = 8 ] || { echo "FAIL  expected the patches of steps 1 to 8; the last was step $previous" >&2; exit 1; }
+[ "$previous" = 9 ] || { echo "FAIL  expected the patches of steps 1 to 9; the last was step $previous" >&2; exit 1; }
+if ! differences=$(diff -r --exclude='*_windows.cpp' "$out/9" "$source_dir/src"); then
+    echo "FAIL  the program after step 9 differs from glut-alap's own src/ (after a change to src/," \
+        "the patch of the step that brings the file changes with it):" >&2
+    echo "$differences" | head -n 40 >&2
+    exit 1
+fi
+echo "ok    the program after step 9 is glut-alap's own src/, but for other systems' files"

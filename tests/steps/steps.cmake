@@ -29,8 +29,9 @@ glut_alap_test_code(step_checks)
 # make test holds the steps' solutions true: the empty starting folder says
 # "not yet" to step 1, and the program after each step k (made from the
 # patches by solutions.sh) passes step k and says "not yet" to step k + 1.
-# Step 9's program is glut-alap itself, which the end-to-end tests and the
-# steps' own tests (step_tests) already run.
+# Step 9's program is glut-alap's own src/, file for file (solutions.sh
+# compares them), which the end-to-end tests and the steps' own tests
+# (step_tests) already run.
 function(glut_alap_steps_solutions)
   set(_out ${CMAKE_CURRENT_BINARY_DIR}/steps/solutions)
   set(_work ${CMAKE_CURRENT_BINARY_DIR}/steps/programs)
