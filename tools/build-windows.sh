@@ -39,9 +39,12 @@ if [ ! -f "$freeglut/install/lib/libglut.a" ] || [ "$(cat "$freeglut/version" 2>
 
     # Static, demos off; FREEGLUT_REPLACE_GLUT installs GL/glut.h and the
     # library under GLUT's own name, as FindGLUT and the program expect.
-    # Optimised as Debian builds its own freeglut package: -O2.
+    # Optimised as Debian builds its own freeglut package: -O2. <windows.h>
+    # is precompiled for it, which halves the time and changes nothing in
+    # the library (cmake/freeglut-windows-pch.cmake).
     echo "build-windows: building freeglut for Windows"
     cmake -S "$(ls -d "$freeglut"/source/freeglut-*/)" -B "$freeglut/build" --toolchain "$toolchain" \
+        -DCMAKE_PROJECT_INCLUDE="$source_dir/cmake/freeglut-windows-pch.cmake" \
         -DCMAKE_BUILD_TYPE=Release "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" -DCMAKE_INSTALL_PREFIX="$freeglut/install" \
         -DFREEGLUT_BUILD_SHARED_LIBS=OFF -DFREEGLUT_BUILD_STATIC_LIBS=ON -DFREEGLUT_REPLACE_GLUT=ON \
         -DFREEGLUT_BUILD_DEMOS=OFF >/dev/null
