@@ -32,9 +32,10 @@ TEST_PACKAGES     := $(BUILD_PACKAGES) libgtest-dev libx11-dev libxdamage-dev li
                      desktop-file-utils man-db file dpkg-dev lintian appstream \
                      openbox mutter xwayland dbus-daemon \
                      g++-mingw-w64-x86-64-win32 wine wine64 icoutils git apitrace chromium
-# What configuring and building every test needs (its tools are looked up then).
-TEST_BUILD_PACKAGES := $(BUILD_PACKAGES) libgtest-dev libx11-dev libxdamage-dev libxtst-dev \
-                       clang-tidy clang-format cppcheck binutils
+# What configuring and building every test needs (its tools are looked up
+# then), and the tests that make test runs while the rest go in: make
+# check's and the sanitized build's, and the static checks and the Clang build.
+TEST_BUILD_PACKAGES := $(CHECK_PACKAGES) clang clang-tidy clang-format cppcheck binutils
 PACKAGE_PACKAGES  := $(BUILD_PACKAGES) dpkg-dev
 # freeglut3-dev names the freeglut version to build for Windows; dpkg-dev unpacks its source.
 WINDOWS_PACKAGES  := cmake make freeglut3-dev dpkg-dev g++-mingw-w64-x86-64-win32
@@ -97,14 +98,16 @@ check:
 	@$(MAKE) --no-print-directory build WITH_TESTS=quick
 	$(RUN_TESTS) -L '^(unit|e2e)$$' $(if $(TESTS),-R '$(TESTS)')
 
-# What the build needs is installed first; the rest of the packages (Wine,
-# MinGW, the desktops, Chromium: most of the time of a first run) go in
-# while it builds.
+# What the build and the first tests need is installed first; the rest of
+# the packages (Wine, MinGW, the desktops, Chromium: most of the time of a
+# first run) go in while it builds and those tests run. The tests that need
+# them wait for them (packages.installed, tests/CMakeLists.txt), which the
+# status file tells them about.
 test:
 	@tools/ensure-packages.sh $(TEST_BUILD_PACKAGES)
-	@tools/ensure-packages.sh --log $(BUILD_DIR)/packages.log \
-	    --while "$(MAKE) --no-print-directory build WITH_TESTS=all" $(TEST_PACKAGES)
-	$(RUN_TESTS) $(if $(TESTS),-R '$(TESTS)')
+	@tools/ensure-packages.sh --log $(BUILD_DIR)/packages.log --status $(BUILD_DIR)/packages.status \
+	    --while "$(MAKE) --no-print-directory build WITH_TESTS=all && $(RUN_TESTS) $(if $(TESTS),-R '$(TESTS)')" \
+	    $(TEST_PACKAGES)
 
 # Every picture of the docs and the README, the icon, the frame listing and
 # the exercises' results, made again from the real program (a few minutes:

@@ -3,7 +3,8 @@
 # commands (nothing is installed or removed): Debian with everything there,
 # Debian as root or as a normal user with a package missing, and a system
 # with no dpkg-query at all, with and without the build tools; and each of
-# these with a command to run while the packages go in (--while).
+# these with a command to run while the packages go in (--while), which a
+# status file may tell how the install goes (--status).
 #   tests/check-ensure-packages.sh SCRIPT WORK_DIR
 set -uo pipefail
 script=$(realpath "$1")
@@ -14,7 +15,7 @@ rm -rf "$work"
 mkdir -p "$work"
 # The machine's own commands that the stand-in folders link to, as they are
 # now: a stand-in of the same name must never write through its link.
-linked=(bash grep id mkdir dirname tail touch)
+linked=(bash grep id mkdir dirname tail touch rm mv cat)
 before=$(for tool in "${linked[@]}"; do sha256sum "$(command -v "$tool")"; done)
 
 # A folder of stand-ins: the real bash, grep and id, plus the named fakes.
@@ -23,7 +24,7 @@ make_path() {
     local dir=$work/$1
     shift
     mkdir -p "$dir"
-    link_tools "$dir" bash grep id mkdir dirname tail touch
+    link_tools "$dir" "${linked[@]}"
     for fake in "$@"; do "$fake" "$dir"; done
     echo "$dir"
 }
@@ -104,6 +105,37 @@ while_case "--while, normal user, a package missing: nothing is run" \
     "$(make_path while-user fake_dpkg fake_missing fake_apt fake_user)" 0 1 "sudo apt-get update" no
 while_case "--while, no dpkg-query, build tools present" "$(make_path while-elsewhere fake_build_tools)" 0 0 \
     "Not a Debian-based system" yes
+
+# --status: the command (make test's tests) learns from the file how the
+# install goes; the line saying what was installed goes there, not after
+# the command's output. A file left by an earlier run never stands.
+#   status_case NAME PATH | expected status | expected last line of the file | expected in the output | not expected
+status_case() {
+    local name=$1 path=$2 status=$3 expected_file=$4 expected=$5 unexpected=$6
+    local output observed said
+    echo "failed 1" >"$path/packages.status" # an earlier run's
+    output=$(PATH=$path "$path/bash" "$script" --log "$path/packages.log" --status "$path/packages.status" \
+        --while "cat '$path/packages.status' >'$path/seen' 2>/dev/null; true" cmake g++ freeglut3-dev 2>&1)
+    observed=$?
+    said=$(cat "$path/packages.status" 2>/dev/null || echo "no file")
+    if [ "$observed" -ne "$status" ] || ! grep -q -E -- "$expected_file" <<<"$said" ||
+        ! grep -q -F -- "$expected" <<<"$output" || { [ -n "$unexpected" ] && grep -q -F -- "$unexpected" <<<"$output"; }; then
+        fail "$name: expected status $status, the file saying /$expected_file/, \"$expected\" in the output" \
+            "${unexpected:+and not \"$unexpected\"}; observed status $observed, the file: $said, output: $output"
+    else
+        ok "$name"
+    fi
+}
+path=$(make_path status-root fake_dpkg fake_missing fake_apt fake_root)
+status_case "--status, root, a package missing" "$path" \
+    0 "^done [0-9]+ Installed: freeglut3-dev$" "while the command runs: freeglut3-dev" "Installed:"
+grep -q -E "^(installing|done) [0-9]+" "$path/seen" && ok "--status: the command saw the install under way or done" ||
+    fail "--status: expected the command to see 'installing PID' or 'done PID'; it saw: $(cat "$path/seen")"
+status_case "--status, root, the install fails" \
+    "$(make_path status-broken fake_dpkg fake_missing fake_apt fake_broken_archive fake_root)" 1 "^failed [0-9]+$" \
+    "E: broken archive" ""
+status_case "--status, everything installed: no file" "$(make_path status-all fake_dpkg fake_apt fake_user)" 0 \
+    "^no file$" "" "Installed:"
 
 after=$(for tool in "${linked[@]}"; do sha256sum "$(command -v "$tool")"; done)
 [ "$after" = "$before" ] && ok "the machine's own commands are as they were" ||

@@ -11,18 +11,31 @@
 # With --while, it runs a command meanwhile (the build), the packages going
 # in in the background, their output to LOG, and waits for both; it fails
 # if either does. Nothing is run when it cannot install what is missing.
+# With --status, the command may use the packages once they are in (make
+# test runs its tests in it, those that need none of them first): FILE
+# says "installing PID" while they go in (PID being this script's), then
+# "done PID Installed: ..." or "failed PID", and the line saying they are
+# installed goes there instead of after the command's output. A FILE left
+# by an earlier run is removed first; none is written when nothing is missing.
 #
 # On macOS it checks the build tools and names how to get any that is
 # missing. Elsewhere it does not guess at another package manager. It says
 # so in one line, checks only that the commands a package would bring are on
 # PATH, and leaves the libraries to CMake, which names what it cannot find.
 #   tools/ensure-packages.sh PACKAGE...
-#   tools/ensure-packages.sh --log LOG --while COMMAND PACKAGE...
+#   tools/ensure-packages.sh --log LOG [--status FILE] --while COMMAND PACKAGE...
 set -euo pipefail
 
 log=
+status_file=
 command=
-if [ "${1:-}" = --log ] && [ "${3:-}" = --while ] && [ $# -ge 4 ]; then
+if [ "${1:-}" = --log ] && [ "${3:-}" = --status ] && [ "${5:-}" = --while ] && [ $# -ge 6 ]; then
+    log=$2
+    status_file=$4
+    command=$6
+    shift 6
+    rm -f "$status_file"
+elif [ "${1:-}" = --log ] && [ "${3:-}" = --while ] && [ $# -ge 4 ]; then
     log=$2
     command=$4
     shift 4
@@ -119,7 +132,20 @@ fi
 
 mkdir -p "$(dirname "$log")"
 echo "Installing missing Debian packages, while the command runs: ${missing[*]} (its output: $log)"
-install >"$log" 2>&1 &
+# The status file is written whole and then put in place, so that whoever
+# reads it never sees half a line.
+say_status() {
+    [ -z "$status_file" ] || { echo "$1" >"$status_file.new" && mv "$status_file.new" "$status_file"; }
+}
+say_status "installing $$"
+(
+    if install >"$log" 2>&1; then
+        say_status "done $$ Installed: ${missing[*]}"
+    else
+        say_status "failed $$"
+        exit 1
+    fi
+) &
 installing=$!
 status=0
 run_command || status=$?
@@ -128,5 +154,5 @@ if ! wait "$installing"; then
     echo "Installing the packages failed: the whole of its output is in $log" >&2
     exit 1
 fi
-echo "Installed: ${missing[*]}"
+[ -n "$status_file" ] || echo "Installed: ${missing[*]}"
 exit "$status"
