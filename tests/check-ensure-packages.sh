@@ -4,7 +4,8 @@
 # Debian as root or as a normal user with a package missing, and a system
 # with no dpkg-query at all, with and without the build tools; and each of
 # these with a command to run while the packages go in (--while), which a
-# status file may tell how the install goes (--status).
+# status file may tell how the install goes (--status); and the tests'
+# wait on that file.
 #   tests/check-ensure-packages.sh SCRIPT WORK_DIR
 set -uo pipefail
 script=$(realpath "$1")
@@ -136,6 +137,39 @@ status_case "--status, root, the install fails" \
     "E: broken archive" ""
 status_case "--status, everything installed: no file" "$(make_path status-all fake_dpkg fake_apt fake_user)" 0 \
     "^no file$" "" "Installed:"
+
+# The other half: what the tests that need the packages wait on
+# (tests/wait-for-packages.sh), for each thing the status file may say.
+#   wait_case NAME STATUS_LINE ("" for no file) | expected status | expected in the output
+wait_case() {
+    local name=$1 line=$2 status=$3 expected=$4
+    local dir=$work/wait-${name// /-} output observed
+    mkdir -p "$dir"
+    echo "E: the end of the install's log" >"$dir/packages.log"
+    [ -z "$line" ] || echo "$line" >"$dir/packages.status"
+    output=$("$(dirname "$0")/wait-for-packages.sh" "$dir/packages.status" "$dir/packages.log" 2>&1)
+    observed=$?
+    if [ "$observed" -ne "$status" ] || ! grep -q -F -- "$expected" <<<"$output"; then
+        fail "waiting, $name: expected status $status and \"$expected\"; observed $observed: $output"
+    else
+        ok "waiting, $name: $(tail -n 1 <<<"$output" | cut -c 7-80)"
+    fi
+}
+wait_case "no install" "" 0 "no package install under way"
+wait_case "done" "done $$ Installed: xvfb wine" 0 "Installed: xvfb wine"
+wait_case "failed" "failed $$" 1 "E: the end of the install's log"
+# A PID that is no process: the script that wrote it was stopped.
+wait_case "stopped" "installing 2147483646" 1 "ended without saying how it went"
+# Under way: it waits until the file says done.
+dir=$work/wait-under-way
+mkdir -p "$dir"
+echo "installing $$" >"$dir/packages.status"
+(sleep 1 && echo "done $$ Installed: wine" >"$dir/packages.status") &
+output=$("$(dirname "$0")/wait-for-packages.sh" "$dir/packages.status" "$dir/packages.log" 2>&1)
+observed=$?
+wait
+[ "$observed" -eq 0 ] && grep -q "Installed: wine" <<<"$output" && ok "waiting, under way: waited until it was done" ||
+    fail "waiting, under way: expected status 0 once done; observed $observed: $output"
 
 after=$(for tool in "${linked[@]}"; do sha256sum "$(command -v "$tool")"; done)
 [ "$after" = "$before" ] && ok "the machine's own commands are as they were" ||

@@ -29,7 +29,8 @@ failed)
     exit 1
     ;;
 *)
-    echo "FAIL  the package install (process $pid) ended without saying how it went; its output is in $log"
+    echo "FAIL  the package install (process $pid) ended without saying how it went, as when make test" \
+        "is stopped; its output is in $log, and make test installs what is still missing"
     exit 1
     ;;
 esac
