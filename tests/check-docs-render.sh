@@ -33,4 +33,12 @@ if ! installed; then
         >"$work/install.log" 2>&1 ||
         { echo "FAIL  npm install ${packages[*]}:"; tail -n 20 "$work/install.log"; exit 1; }
 fi
-NODE_PATH="$work/node_modules" node "$here/docs/rendered_pages.cjs" "$source_dir" "$work" "$chromium"
+# Chromium raises the priority of its own threads where it may (to niceness
+# -8, as root), which would take the machine from the tests that count
+# frames while it runs. Without the right to (CAP_SYS_NICE), it keeps the
+# priority this check was started at.
+keep_priority=()
+if [ "$(id -u)" = 0 ]; then
+    keep_priority=(setpriv --inh-caps=-sys_nice --bounding-set=-sys_nice)
+fi
+NODE_PATH="$work/node_modules" "${keep_priority[@]}" node "$here/docs/rendered_pages.cjs" "$source_dir" "$work" "$chromium"
