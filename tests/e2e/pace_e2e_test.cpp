@@ -103,12 +103,29 @@ TEST_F(PaceTest, F1AndF2SetThePace)
         {"F2", 1, 5},    // the fastest
         {"F2", 10, 5},   // the fastest stays the fastest
     };
+    // Other work on the machine can make a tick come late, never early: of
+    // up to three counts, the best is the pace the program keeps. Counting
+    // stops at the first that comes within 15% of 1000 / delay a second.
+    const auto framesPerSecond = [&](int delayMs) {
+        const int measureMs = delayMs >= 50 ? 2000 : 1000;
+        double best = 0;
+        for (int count = 0; count < 3 && best < 0.85 * 1000.0 / delayMs; ++count) {
+            best = std::max(best, x->countFrames(window, measureMs) * 1000.0 / measureMs);
+        }
+        return best;
+    };
     std::vector<double> perSecond;
     for (const Step& step : steps) {
         pressKeys({step.key}, step.presses);
+        // The program takes its keys in the order they come, and on a busy
+        // machine it may take them well after they were pressed: once the
+        // line of a character key pressed after them arrives, it has taken
+        // them all.
+        pressKeys({"a"});
+        ASSERT_TRUE(program->readLine(10000).has_value())
+            << "no line for the a pressed after " << step.presses << " x " << step.key;
         x->countFrames(window, 300); // the tick pending at the old delay passes
-        const int measureMs = step.delayMs >= 50 ? 2000 : 1000;
-        perSecond.push_back(x->countFrames(window, measureMs) * 1000.0 / measureMs);
+        perSecond.push_back(framesPerSecond(step.delayMs));
         RecordProperty(std::string("frames_per_s_") + std::to_string(perSecond.size()),
                        std::to_string(perSecond.back()));
     }
