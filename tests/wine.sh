@@ -28,6 +28,17 @@ if [ -n "${GLUT_ALAP_DISPLAY_FILE:-}" ]; then
     export DISPLAY
 fi
 
+# The socket of the prefix's server, there once the server is ready: in a
+# folder of /tmp that Debian's Wine names in the prefix (upstream Wine's is
+# /tmp/.wine-UID), named after the prefix's device and inode.
+server_socket() {
+    local folder=.wine-$(id -u)
+    if [ -f "$WINEPREFIX/wineserver" ]; then
+        folder=$(cat "$WINEPREFIX/wineserver")
+    fi
+    printf '/tmp/%s/server-%x-%x/socket' "$folder" "0x$(stat -c %D "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")"
+}
+
 case ${1:-} in
 start)
     # Wine's server and services outlive the commands that start them: their
@@ -42,12 +53,21 @@ start)
         wineserver -w
     fi
     # A persistent server: each program then starts without waiting for one.
-    wineserver -p </dev/null >>"$log" 2>&1
+    # Started so, it would leave this session for one of its own, and the
+    # kernel shares the processor between sessions first (autogroups):
+    # the server would then wait behind every test of the run, however low
+    # their priority. Kept in the foreground of a background job, it stays
+    # in the run's session, where its priority counts.
+    wineserver -f -p </dev/null >>"$log" 2>&1 &
+    socket=$(server_socket)
+    timeout 10 bash -c 'until [ -S "$1" ]; do sleep 0.05; done' wait "$socket" ||
+        { echo "wine: the server did not open $socket within 10 s" >&2; exit 1; }
     # The first program to open a window would start Wine's desktop process
     # (explorer.exe /desktop) in its own process group, and the tests end
-    # each program by its group. Asking for the desktop here, in a session
-    # of its own, keeps it running as long as the server.
-    setsid wine rundll32.exe user32.dll,GetDesktopWindow </dev/null >>"$log" 2>&1
+    # each program by its group. Asking for the desktop here, in a process
+    # group of its own, keeps it running as long as the server.
+    perl -e 'setpgrp(0, 0); exec @ARGV or die "$ARGV[0]: $!\n"' wine rundll32.exe user32.dll,GetDesktopWindow \
+        </dev/null >>"$log" 2>&1
     ;;
 run)
     program=$(realpath "$2")

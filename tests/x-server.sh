@@ -13,10 +13,13 @@ file=$(realpath -m "${2:?which file?}")
 case ${1:-} in
 start)
     rm -f "$file"
-    # Its own session, output nowhere: ctest waits for this script's output
-    # to close, and the server outlives the script. The parent of this
-    # script is the run that started it.
-    setsid "$(dirname "$0")/../tools/with-xvfb.sh" bash -c '
+    # Output nowhere: ctest waits for this script's output to close, and the
+    # server outlives the script. It stays in the run's session: the kernel
+    # shares the processor between sessions first (autogroups), and in a
+    # session of its own the server would wait behind every test of the
+    # run, however low their priority. The parent of this script is the run
+    # that started it.
+    "$(dirname "$0")/../tools/with-xvfb.sh" bash -c '
         echo "$DISPLAY" >"$1.new" && mv "$1.new" "$1"
         while [ -f "$1" ] && kill -0 "$2" 2>/dev/null; do sleep 0.2; done
         rm -f "$1"' x-server "$file" "$PPID" </dev/null >/dev/null 2>&1 &

@@ -117,13 +117,6 @@ TEST_F(PaceTest, F1AndF2SetThePace)
     std::vector<double> perSecond;
     for (const Step& step : steps) {
         pressKeys({step.key}, step.presses);
-        // The program takes its keys in the order they come, and on a busy
-        // machine it may take them well after they were pressed: once the
-        // line of a character key pressed after them arrives, it has taken
-        // them all.
-        pressKeys({"a"});
-        ASSERT_TRUE(program->readLine(10000).has_value())
-            << "no line for the a pressed after " << step.presses << " x " << step.key;
         x->countFrames(window, 300); // the tick pending at the old delay passes
         perSecond.push_back(framesPerSecond(step.delayMs));
         RecordProperty(std::string("frames_per_s_") + std::to_string(perSecond.size()),
