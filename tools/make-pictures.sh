@@ -252,9 +252,11 @@ for patch in "$exercises"/*.patch; do
     names+=("$(basename "$patch" .patch)")
 done
 # When everything else is made, the lanes (and the program's pictures) are
-# waited for. Each lane is a
-# session of its own, so that if this script stops early the whole lane, its
-# builds and tests, is stopped with it.
+# waited for. Each lane is a process group of its own, so that if this
+# script stops early the whole lane, its builds and tests, is stopped with
+# it. Not a session of its own: the kernel shares the processor between
+# sessions first (autogroups), and a lane's tests that give way to those
+# counting frames would then take as much time as the lane counting them.
 lane_pids=()
 lanes_done() {
     local status=$? pid
@@ -276,7 +278,8 @@ for ((lane = 0; lane < lanes; lane++)); do
         if ((i % lanes == lane)); then mine+=("${names[i]}"); fi
     done
     if [ ${#mine[@]} -gt 0 ]; then
-        setsid "$top/tools/with-xvfb.sh" "$0" "$build" --lane "$lane" "${mine[@]}" &
+        perl -e 'setpgrp(0, 0); exec @ARGV or die "$ARGV[0]: $!\n"' \
+            "$top/tools/with-xvfb.sh" "$0" "$build" --lane "$lane" "${mine[@]}" &
         lane_pids+=($!)
     fi
 done
