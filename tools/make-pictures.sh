@@ -144,12 +144,14 @@ draw_depths() {
 # run to run), long lines cut short, the scratch copy's folder as the build
 # folder it stands for.
 # Only the tests that failed in the end: one that failed once and passed
-# when run again (try-change.sh) says nothing of the change.
+# when run again (try-change.sh) says nothing of the change. And only their
+# first run's message: one that failed twice logs the same message twice,
+# the second time under a line without the count ("Test #3: ...").
 failure_messages() { # CTEST_LOG SCRATCH
     awk 'FNR == NR { failed[$0] = 1; next }
-        /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / { test = $0; sub(/^.*Test +#[0-9]+: /, "", test); sub(/ .*/, "", test) }
+        /^ *([0-9]+\/[0-9]+ )?Test +#[0-9]+: / { test = $0; sub(/^.*Test +#[0-9]+: /, "", test); sub(/ .*/, "", test); runs[test]++ }
         /: Failure$/ { n = 6; block++; next }
-        n > 0 && !/^\[/ && (test in failed) { printf "%s\t%06d\t%s\n", test, block, $0; n-- }
+        n > 0 && !/^\[/ && (test in failed) && runs[test] == 1 { printf "%s\t%06d\t%s\n", test, block, $0; n-- }
         /^\[/ { n = 0 }' "$2/failed.txt" "$1" |
         LC_ALL=C sort -s -t "$(printf '\t')" -k1,1 -k2,2 |
         awk '{ block = $0; sub(/^[^\t]*\t/, "", block); sub(/\t.*/, "", block); line = $0
