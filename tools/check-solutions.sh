@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Runs each check of the exercises a learner writes (make exercise) three
-# times, each in a scratch copy of the tree (tools/try-change.sh --exercise):
+# times, in a scratch copy of the tree (tools/try-change.sh --exercise):
 # on the program as it is, where it must say "not yet", and on the two
 # solutions kept with it, NAME.patch and NAME.another-way.patch, where it
 # must say "done". What it looked for and saw each time goes on one page:
 #   docs/learn/exercises/solutions/checks.md
 # A check that says anything else (or could not check) stops the script,
 # its whole report shown; so does a report line too long for the page.
-# make pictures runs it at its end; alone, it takes a few minutes (each
-# solution is built):
+# make pictures runs it at its end; alone, it takes a few minutes (the copy
+# is built once, then what each solution changes):
 #   tools/check-solutions.sh BUILD_DIR
 set -euo pipefail
 build=$(realpath "$1")
@@ -21,17 +21,21 @@ solutions=$top/docs/learn/exercises/solutions
 widest=109
 mkdir -p "$work"
 
+# Every check runs in the same scratch copy, built once: each run after the
+# first rebuilds only what its patch and the one before it changed.
+scratch=$work/write
+
 # check NAME PATCH|- EXPECTED_STATUS: the check's report, as a Markdown block.
 check() {
     local name=$1 patch=$2 expected=$3 status=0 report
-    "$top/tools/try-change.sh" --exercise "$name" "$patch" "$work/write-$name" >/dev/null || status=$?
+    "$top/tools/try-change.sh" --exercise "$name" "$patch" "$scratch" >/dev/null || status=$?
     if [ "$status" -ne "$expected" ]; then
-        cat "$work/write-$name/exercise.log" >&2
+        cat "$scratch/exercise.log" >&2
         echo "check-solutions: the check of $name said $status to $patch, not $expected" >&2
         exit 1
     fi
     report=$(awk '/^\[(done|not yet)\] looked for:/ { on = 1; print; next } on && /^       / { print; next } { on = 0 }' \
-        "$work/write-$name/exercise.log"; tail -n 1 "$work/write-$name/exercise.log")
+        "$scratch/exercise.log"; tail -n 1 "$scratch/exercise.log")
     if awk -v widest="$widest" 'length($0) > widest { bad = 1 } END { exit !bad }' <<<"$report"; then
         echo "$report" >&2
         echo "check-solutions: the check of $name says a line of more than $widest characters" >&2

@@ -38,7 +38,8 @@ mkdir -p "$work"
 
 # A fresh copy of every file git knows or would add. tar keeps the files'
 # times, so the build sees only what a patch changed; the files the last
-# patch changed are touched, so that their unchanged originals are rebuilt.
+# patch changed are touched, so that their unchanged originals are rebuilt
+# (touch -c: a file the last patch added is gone, and stays gone).
 rm -rf "$source"
 mkdir -p "$source"
 # A file deleted but not yet committed is left out, as the tree stands.
@@ -47,7 +48,7 @@ mkdir -p "$source"
     tar --null -T - -cf -) | tar -xf - -C "$source"
 touched=$work/patched-files
 if [ -f "$touched" ]; then
-    (cd "$source" && xargs -r touch <"$touched")
+    (cd "$source" && xargs -r touch -c <"$touched")
 fi
 : >"$touched"
 if [ "$patch" != - ]; then
