@@ -1,4 +1,7 @@
 # Checks that read the code or the built binary instead of running it.
+# The checks that take ten seconds or more carry a COST, which ctest starts
+# in turn from the highest, so that none of them starts last and holds up
+# the end of the run.
 
 find_program(CLANG_TIDY NAMES clang-tidy clang-tidy-14 REQUIRED)
 find_program(CPPCHECK NAMES cppcheck REQUIRED)
@@ -39,7 +42,7 @@ glut_alap_test_properties(check.install-layout LABEL check)
 # only where CI=true, since it changes the machine).
 add_test(NAME check.debian-package
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check-package.sh ${PROJECT_BINARY_DIR})
-glut_alap_test_properties(check.debian-package LABEL check LOCK x_display PROPERTIES TIMEOUT 300)
+glut_alap_test_properties(check.debian-package LABEL check LOCK x_display PROPERTIES TIMEOUT 300 COST 400)
 
 # A second compiler, warnings as errors: every target (the program and the
 # unit tests built and run, the rest through the compiler's front end).
@@ -54,7 +57,7 @@ add_test(NAME check.package-step
           ${PROJECT_BINARY_DIR}/package-step)
 add_test(NAME check.run-without-dpkg
   COMMAND ${GLUT_ALAP_IN_BACKGROUND} ${CMAKE_CURRENT_SOURCE_DIR}/check-run-elsewhere.sh ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/run-without-dpkg)
-glut_alap_test_properties(check.package-step LABEL check PROPERTIES TIMEOUT 300)
+glut_alap_test_properties(check.package-step LABEL check PROPERTIES TIMEOUT 300 COST 300)
 glut_alap_test_properties(check.run-without-dpkg LABEL check BUILD PROPERTIES TIMEOUT 300)
 
 # macOS, played here: the Makefile and package step under a Mac's PATH, and
@@ -73,4 +76,4 @@ glut_alap_test_properties(check.preset-linux LABEL check BUILD PROPERTIES TIMEOU
 add_test(NAME check.workflow
   COMMAND ${GLUT_ALAP_GIVING_WAY} ${CMAKE_CURRENT_SOURCE_DIR}/check-workflow.sh ${PROJECT_SOURCE_DIR}/.github/workflows/ci.yml
           ${PROJECT_BINARY_DIR}/actionlint)
-glut_alap_test_properties(check.workflow LABEL check PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+glut_alap_test_properties(check.workflow LABEL check PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 COST 200)

@@ -63,7 +63,13 @@ function(glut_alap_steps_solutions)
     endif()
     glut_alap_test_properties(steps.${step}-${_name}.not-yet-${_next} LABEL steps LOCK x_display ${_quiet}
       ${_more})
-    # One build of each program: the second test reuses the first's.
-    set_tests_properties(steps.${step}-${_name}.not-yet-${_next} PROPERTIES DEPENDS steps.${step}-${_name}.done)
+    # One build of each program: the second test reuses the first's. The
+    # one that counts no frames builds it, so that the one that does holds
+    # the machine's quiet turn only while it counts, not while it compiles.
+    if(step EQUAL 6 OR step EQUAL 8)
+      set_tests_properties(steps.${step}-${_name}.done PROPERTIES DEPENDS steps.${step}-${_name}.not-yet-${_next})
+    else()
+      set_tests_properties(steps.${step}-${_name}.not-yet-${_next} PROPERTIES DEPENDS steps.${step}-${_name}.done)
+    endif()
   endforeach()
 endfunction()
