@@ -19,10 +19,11 @@
 #   tools/make-pictures.sh BUILD_DIR      (make pictures)
 # Most of the time goes to the exercises, each built and tested in a scratch
 # copy, and most of that to waiting: the end-to-end tests wait for frames.
-# So the exercises run in four lanes side by side (lanes, below), each lane
+# So the exercises run in two lanes side by side (lanes, below), each lane
 # in a scratch copy of its own (built once, then only what a patch changes)
 # with a virtual display of its own, while the program's own pictures and the
-# exercises' checks are made beside them:
+# exercises' checks are made beside them. Each lane more is one more copy
+# built from nothing: on two cores, four lanes took longer than two.
 #   tools/make-pictures.sh BUILD_DIR --lane N NAME...   (one lane: those exercises, in turn)
 set -euo pipefail
 build=$(realpath "$1")
@@ -30,7 +31,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 if [ -z "${PICTURES_ON_XVFB:-}" ]; then
     PICTURES_ON_XVFB=1 exec "$top/tools/with-xvfb.sh" "$0" "$@"
 fi
-lanes=4
+lanes=2
 work=$build/pictures
 pictures=$top/docs/learn/pictures
 exercises=$top/docs/learn/exercises
