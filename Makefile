@@ -23,11 +23,11 @@ CMAKE_FLAGS  := -DCMAKE_BUILD_TYPE=Release $(if $(CI),-DGLUT_ALAP_WERROR=ON)
 
 BUILD_PACKAGES    := cmake g++ make freeglut3-dev libgl-dev libgl1-mesa-dri
 HEADLESS_PACKAGES := xvfb xdotool imagemagick
-CHECK_PACKAGES    := $(BUILD_PACKAGES) libgtest-dev libx11-dev libxdamage-dev libxtst-dev xvfb
+CHECK_PACKAGES    := $(BUILD_PACKAGES) libgtest-dev pkg-config libx11-dev libxdamage-dev libxtst-dev xvfb
 PICTURE_PACKAGES  := $(CHECK_PACKAGES) apitrace imagemagick binutils git
 EXERCISE_PACKAGES := $(CHECK_PACKAGES) apitrace imagemagick
 STEP_PACKAGES     := $(CHECK_PACKAGES) apitrace imagemagick openbox mutter xwayland dbus-daemon
-TEST_PACKAGES     := $(BUILD_PACKAGES) libgtest-dev libx11-dev libxdamage-dev libxtst-dev xvfb xdotool imagemagick \
+TEST_PACKAGES     := $(BUILD_PACKAGES) libgtest-dev pkg-config libx11-dev libxdamage-dev libxtst-dev xvfb xdotool imagemagick \
                      valgrind clang clang-tidy clang-format cppcheck binutils \
                      desktop-file-utils man-db file dpkg-dev lintian appstream \
                      openbox mutter xwayland dbus-daemon \
@@ -39,7 +39,7 @@ TEST_BUILD_PACKAGES := $(CHECK_PACKAGES) clang clang-tidy clang-format cppcheck 
 PACKAGE_PACKAGES  := $(BUILD_PACKAGES) dpkg-dev
 # freeglut3-dev names the freeglut version to build for Windows; dpkg-dev unpacks its source.
 WINDOWS_PACKAGES  := cmake make freeglut3-dev dpkg-dev g++-mingw-w64-x86-64-win32
-BENCH_PACKAGES    := $(BUILD_PACKAGES) libx11-dev libxtst-dev libxdamage-dev xvfb mesa-utils gnuplot-nox
+BENCH_PACKAGES    := $(BUILD_PACKAGES) pkg-config libx11-dev libxtst-dev libxdamage-dev xvfb mesa-utils gnuplot-nox
 
 .PHONY: all build run check test pictures exercise step package windows bench clean
 

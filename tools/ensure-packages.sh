@@ -52,6 +52,7 @@ command_of() {
     cmake) echo "cmake|cmake|cmake|cmake" ;;
     g++) echo "c++|gcc-c++|gcc|gcc-c++" ;;
     make) echo "make|make|make|make" ;;
+    pkg-config) echo "pkg-config|pkgconf-pkg-config|pkgconf|pkg-config" ;;
     xvfb) echo "Xvfb|xorg-x11-server-Xvfb|xorg-server-xvfb|xorg-x11-server-Xvfb" ;;
     xdotool) echo "xdotool|xdotool|xdotool|xdotool" ;;
     imagemagick) echo "import|ImageMagick|imagemagick|ImageMagick" ;;
