@@ -8,9 +8,14 @@ add_library(glut_alap_json STATIC ${CMAKE_CURRENT_LIST_DIR}/json.cpp)
 target_include_directories(glut_alap_json PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 glut_alap_test_code(glut_alap_json)
 
-add_executable(grade ${CMAKE_CURRENT_LIST_DIR}/grade.cpp ${CMAKE_CURRENT_LIST_DIR}/class.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/report.cpp)
-target_link_libraries(grade PRIVATE glut_alap_test_support glut_alap_json)
+# Reading a class and writing its report: grade's, and tested on their own.
+add_library(glut_alap_grade_parts STATIC ${CMAKE_CURRENT_LIST_DIR}/class.cpp ${CMAKE_CURRENT_LIST_DIR}/report.cpp)
+target_include_directories(glut_alap_grade_parts PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(glut_alap_grade_parts PUBLIC glut_alap_test_support glut_alap_json)
+glut_alap_test_code(glut_alap_grade_parts)
+
+add_executable(grade ${CMAKE_CURRENT_LIST_DIR}/grade.cpp)
+target_link_libraries(grade PRIVATE glut_alap_grade_parts)
 # A change to any of these checks a class's every program again.
 set(_checks $<TARGET_FILE:step_checks> $<TARGET_FILE:step_tests> $<TARGET_FILE:e2e_tests>
   $<TARGET_FILE:pace_tests> $<TARGET_FILE:desktop_tests> $<TARGET_FILE:glut_alap_frame> $<TARGET_FILE:sandbox>)
@@ -41,9 +46,8 @@ foreach(act IN LISTS _hostile)
   target_compile_options(hostile_${act} PRIVATE -O0)
 endforeach()
 
-add_executable(grade_tests ${CMAKE_CURRENT_LIST_DIR}/grade_test.cpp ${CMAKE_CURRENT_LIST_DIR}/sandbox_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/class.cpp ${CMAKE_CURRENT_LIST_DIR}/report.cpp)
-target_link_libraries(grade_tests PRIVATE glut_alap_test_support glut_alap_json GTest::gtest_main)
+add_executable(grade_tests ${CMAKE_CURRENT_LIST_DIR}/grade_test.cpp ${CMAKE_CURRENT_LIST_DIR}/sandbox_test.cpp)
+target_link_libraries(grade_tests PRIVATE glut_alap_grade_parts GTest::gtest_main)
 target_include_directories(grade_tests PRIVATE ${GRADE_TEST_DIR})
 target_compile_definitions(grade_tests PRIVATE SANDBOX="$<TARGET_FILE:sandbox>" GRADE="$<TARGET_FILE:grade>"
   HOSTILE_DIR="${CMAKE_CURRENT_BINARY_DIR}" GRADE_TEST_DIR="${GRADE_TEST_DIR}"

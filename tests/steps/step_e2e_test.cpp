@@ -95,19 +95,30 @@ protected:
 // each, a glClear of the colour buffer while the clear colour is black.
 TEST_F(StepClearTest, EveryFrameIsClearedToBlack)
 {
-    // A frame at least, before the window is closed. GLUT draws a window
-    // that shows (freeglut draws none that another covers) when it is
-    // exposed; a program that others' checks keep waiting for the
-    // processor, on a busy machine, is given 20 s for it.
+    // A frame before the window is closed, and one after each resize, known
+    // to be there: freeglut, handed an expose, a resize and a close at once,
+    // handles them all before it draws, and would end before its first frame.
+    // Damage says nothing here: Xvfb reported it for an exposed window whose
+    // program never drew. So the window is painted a colour of the test's
+    // own before each, and a frame is there once no pixel shows it. A program that others' checks keep waiting
+    // for the processor, on a busy machine, is given 20 s for the first.
+    const Rgb painted{13, 7, 251};
+    const auto drawnOver = [&](int timeoutMs) {
+        const auto over = [&](const Image& shown) {
+            return std::none_of(shown.pixels.begin(), shown.pixels.end(),
+                                [&](const Rgb& c) { return c.r == painted.r && c.g == painted.g && c.b == painted.b; });
+        };
+        return over(waitForImage(over, timeoutMs));
+    };
     x->raise(window);
+    x->paint(window, painted);
     x->expose(window);
-    int drawn = 0;
-    x->watchFrames(window, 20000, [&](const Image&) { return ++drawn < 1; });
+    const bool drawn = drawnOver(20000);
     // GLUT draws a window again after each reshape: two resizes, two frames more.
     for (const int width : {view.width + 20, view.width}) {
+        x->paint(window, painted);
         x->resize(window, width, view.height);
-        int frames = 0;
-        x->watchFrames(window, 5000, [&](const Image&) { return ++frames < 1; });
+        drawnOver(5000);
     }
     x->requestClose(window);
     endReported = true; // it was asked to end
@@ -118,8 +129,7 @@ TEST_F(StepClearTest, EveryFrameIsClearedToBlack)
     }
     const std::vector<Frame> frames = framesOf(dump.output);
     ASSERT_FALSE(frames.empty()) << "no frame was swapped onto the window (glutSwapBuffers) in the trace"
-                                 << (drawn == 0 ? "; none showed in the window either, in 20 s after it was exposed"
-                                                : "");
+                                 << (drawn ? "" : "; none showed in the window either, in 20 s after it was exposed");
     std::string uncleared;
     std::string notBlack;
     for (std::size_t i = 0; i < frames.size(); ++i) {

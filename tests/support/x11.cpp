@@ -345,6 +345,20 @@ void XConnection::raise(Window window)
     throwOnXErrors("raising window " + std::to_string(window));
 }
 
+void XConnection::paint(Window window, const Rgb& colour)
+{
+    const GC gc = XCreateGC(display_, window, 0, nullptr);
+    // A 24-bit TrueColor window, as capture() reads it: the pixel is the colour.
+    XSetForeground(display_, gc,
+                   (static_cast<unsigned long>(colour.r) << 16) | (static_cast<unsigned long>(colour.g) << 8) |
+                       static_cast<unsigned long>(colour.b));
+    // The server clips the rectangle to the window, whatever its size.
+    XFillRectangle(display_, window, gc, 0, 0, 0x7fff, 0x7fff);
+    XFreeGC(display_, gc);
+    XSync(display_, False);
+    throwOnXErrors("painting window " + std::to_string(window));
+}
+
 void XConnection::requestClose(Window window)
 {
     sendMessage(display_, window, false, "WM_PROTOCOLS",

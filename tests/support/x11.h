@@ -108,6 +108,9 @@ public:
     // What the window shows; where it hangs off the screen, kNoPixel.
     Image capture(Window window);
     // Frames the window showed in the given time, counted by X DAMAGE events.
+    // An expose is reported too, drawn or not (seen under Xvfb: damage to
+    // the window of a program that never swapped): paint() and capture()
+    // tell a frame for certain.
     int countFrames(Window window, int durationMs);
     // Captures the window after each frame it shows, and hands the picture
     // to `seen` until it returns false or the time is up; the frames seen.
@@ -124,6 +127,9 @@ public:
     void expose(Window window);
     // Puts the window above every other window of its X server.
     void raise(Window window);
+    // Fills the whole window with one colour, as any X client may draw on
+    // any window: what shows there until its program draws a frame over it.
+    void paint(Window window, const Rgb& colour);
 
     // ---- what a window manager does
     // The user drags the frame's edge, or clicks the close button (WM_DELETE_WINDOW).
