@@ -25,12 +25,12 @@ CMAKE_FLAGS  := -DCMAKE_BUILD_TYPE=Release $(if $(CI),-DGLUT_ALAP_WERROR=ON)
 
 BUILD_PACKAGES    := cmake g++ make freeglut3-dev libgl-dev libgl1-mesa-dri
 HEADLESS_PACKAGES := xvfb xdotool imagemagick
-CHECK_PACKAGES    := $(BUILD_PACKAGES) libgtest-dev pkg-config libx11-dev libxdamage-dev libxtst-dev xvfb
+CHECK_PACKAGES    := $(BUILD_PACKAGES) libgtest-dev nlohmann-json3-dev pkg-config libx11-dev libxdamage-dev libxtst-dev xvfb
 PICTURE_PACKAGES  := $(CHECK_PACKAGES) apitrace imagemagick binutils git chromium bubblewrap unzip
 EXERCISE_PACKAGES := $(CHECK_PACKAGES) apitrace imagemagick
 STEP_PACKAGES     := $(CHECK_PACKAGES) apitrace imagemagick openbox mutter xwayland dbus-daemon
 GRADE_PACKAGES    := $(STEP_PACKAGES) bubblewrap unzip
-TEST_PACKAGES     := $(BUILD_PACKAGES) libgtest-dev pkg-config libx11-dev libxdamage-dev libxtst-dev xvfb xdotool imagemagick \
+TEST_PACKAGES     := $(BUILD_PACKAGES) libgtest-dev nlohmann-json3-dev pkg-config libx11-dev libxdamage-dev libxtst-dev xvfb xdotool imagemagick \
                      valgrind clang clang-tidy clang-format cppcheck binutils \
                      desktop-file-utils man-db file dpkg-dev lintian appstream \
                      openbox mutter xwayland dbus-daemon \
@@ -140,10 +140,14 @@ exercise:
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target glut-alap exercise_checks
 	XDG_CACHE_HOME=$(abspath $(BUILD_DIR))/cache tools/with-xvfb.sh $(BUILD_DIR)/tests/exercise_checks $(NAME)
 
+# A path the shell left starting with ~/ (zsh does after DIR= or CLASS=),
+# taken as the home folder, as bash would have expanded it.
+home = $(patsubst ~/%,$(HOME)/%,$(1))
+
 # Your own program, written from an empty file (docs/learn/steps): built
 # from every .cpp file in my-program/ (or DIR), and the checks of steps 1
 # to N run on it. make stops with status 2 unless they say "done"; the
-# checks themselves, build/tests/step_checks, exit 0 done, 1 not yet,
+# checks themselves, build/teaching/step_checks, exit 0 done, 1 not yet,
 # 2 could not check. JSON=file writes every check's verdict there, and
 # SUMMARY=file adds a table of them in Markdown (a forge's job summary).
 step:
@@ -151,9 +155,9 @@ step:
 	@tools/ensure-packages.sh $(STEP_PACKAGES) || $(call could_not_check,step $(N))
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DGLUT_ALAP_TESTS=ON -DGLUT_ALAP_QUICK_TESTS=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target step_checks
-	XDG_CACHE_HOME=$(abspath $(BUILD_DIR))/cache tools/with-xvfb.sh $(BUILD_DIR)/tests/step_checks $(N) \
-	    $(if $(DIR),--dir $(abspath $(DIR))) $(if $(JSON),--json $(abspath $(JSON))) \
-	    $(if $(SUMMARY),--summary $(abspath $(SUMMARY)))
+	XDG_CACHE_HOME=$(abspath $(BUILD_DIR))/cache tools/with-xvfb.sh $(BUILD_DIR)/teaching/step_checks $(N) \
+	    $(if $(DIR),--dir $(abspath $(call home,$(DIR)))) $(if $(JSON),--json $(abspath $(call home,$(JSON)))) \
+	    $(if $(SUMMARY),--summary $(abspath $(call home,$(SUMMARY))))
 
 # A class's programs, as Moodle's "Download all submissions" gives them (a
 # folder or its zip), each checked as make step N=9 checks one, but in a
@@ -167,8 +171,8 @@ grade:
 	@tools/ensure-packages.sh $(GRADE_PACKAGES) || { echo "make grade: the packages it needs are not installed (the reason is above)." >&2; exit 2; }
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DGLUT_ALAP_TESTS=ON -DGLUT_ALAP_QUICK_TESTS=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target grade
-	XDG_CACHE_HOME=$(abspath $(BUILD_DIR))/cache $(BUILD_DIR)/tests/grade $(call quoted,$(CLASS)) \
-	    $(if $(OUT),--out $(call quoted,$(OUT))) --jobs $(JOBS)
+	XDG_CACHE_HOME=$(abspath $(BUILD_DIR))/cache $(BUILD_DIR)/teaching/grade $(call quoted,$(call home,$(CLASS))) \
+	    $(if $(OUT),--out $(call quoted,$(call home,$(OUT)))) --jobs $(JOBS)
 
 # A Debian package in $(BUILD_DIR)/package/.
 package:

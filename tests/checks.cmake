@@ -13,9 +13,10 @@ file(GLOB_RECURSE PROGRAM_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/*.
 list(FILTER PROGRAM_SOURCES EXCLUDE REGEX "_windows\\.cpp$")
 file(GLOB_RECURSE FORMATTED_SOURCES CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/src/*.cpp ${PROJECT_SOURCE_DIR}/src/*.h
-  ${PROJECT_SOURCE_DIR}/tests/*.cpp ${PROJECT_SOURCE_DIR}/tests/*.h)
+  ${PROJECT_SOURCE_DIR}/tests/*.cpp ${PROJECT_SOURCE_DIR}/tests/*.h
+  ${PROJECT_SOURCE_DIR}/teaching/*.cpp ${PROJECT_SOURCE_DIR}/teaching/*.h)
 # Students' programs, as they wrote them, are theirs (make grade's tests).
-list(FILTER FORMATTED_SOURCES EXCLUDE REGEX "/tests/grade/students/")
+list(FILTER FORMATTED_SOURCES EXCLUDE REGEX "/tests/teaching/students/")
 
 # The checks of .clang-tidy, every finding an error.
 add_test(NAME check.clang-tidy
@@ -79,3 +80,7 @@ add_test(NAME check.workflow
   COMMAND ${GLUT_ALAP_GIVING_WAY} ${CMAKE_CURRENT_SOURCE_DIR}/check-workflow.sh ${PROJECT_SOURCE_DIR}/.github/workflows
           ${PROJECT_BINARY_DIR}/actionlint)
 glut_alap_test_properties(check.workflow LABEL check PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 COST 200)
+
+# The paths make step and make grade pass on: a ~/ the shell left is the home folder.
+add_test(NAME check.makefile-paths COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check-makefile-paths.sh ${PROJECT_SOURCE_DIR})
+glut_alap_test_properties(check.makefile-paths LABEL check)

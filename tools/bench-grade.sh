@@ -36,12 +36,12 @@ per_start() { # COMMAND...: milliseconds a run, over $starts runs
     awk -v ns=$((end - begin)) -v n="$starts" 'BEGIN { printf "%.2f", ns / n / 1e6 }'
 }
 alone=$(unshare --ipc -- bash -c "$(declare -f per_start); starts=$starts; per_start true")
-sandboxed=$(unshare --ipc -- bash -c "$(declare -f per_start); starts=$starts; per_start '$build/tests/sandbox' -- true")
+sandboxed=$(unshare --ipc -- bash -c "$(declare -f per_start); starts=$starts; per_start '$build/teaching/sandbox' -- true")
 
 grade() { # LABEL: grades the class, and says how long it took
     local begin end
     begin=$(date +%s)
-    "$build/tests/grade" "$out/class" --out "$out/graded" --jobs "$jobs" | tee "$out/$1.log" | sed 's/^/    /' >&2
+    "$build/teaching/grade" "$out/class" --out "$out/graded" --jobs "$jobs" | tee "$out/$1.log" | sed 's/^/    /' >&2
     end=$(date +%s)
     echo $((end - begin))
 }

@@ -541,7 +541,7 @@ TEST(DocsPictures, TheReportIsThePageWrittenToday)
         at += 12 + length;
     }
     const support::Finished digest =
-        support::runToEnd({"sha256sum", (kTop / "tests" / "grade" / "report.cpp").string()});
+        support::runToEnd({"sha256sum", (kTop / "teaching" / "grade" / "report.cpp").string()});
     ASSERT_EQ(digest.status, 0) << digest.errors;
     EXPECT_EQ(comment, "report.cpp " + digest.output.substr(0, 64))
         << "docs/teaching-report.png is of another report.cpp than today's; make pictures";
@@ -575,6 +575,37 @@ TEST(DocsPictures, WhatTheWindowNeverShowsIsDrawnToday)
                                   << ": pixels that differ from what the program draws today; make pictures";
     }
     EXPECT_GT(pictures, 0) << "scene_pictures drew nothing: the check would pass on nothing";
+}
+
+// The map of the code (docs/code.md): the teaching tools depend on the
+// tests, never the other way round, but for the tools' own tests.
+TEST(DocsCodeMap, NothingInTestsIncludesTheTeachingToolsButTheirOwnTests)
+{
+    std::set<std::string> teachingHeaders;
+    for (const auto& entry : fs::recursive_directory_iterator(kTop / "teaching")) {
+        if (entry.path().extension() == ".h") {
+            teachingHeaders.insert(entry.path().filename().string());
+        }
+        EXPECT_EQ(entry.path().filename().string().find("_test."), std::string::npos)
+            << fs::relative(entry.path(), kTop) << ": a test in teaching/; the tools' tests are in tests/teaching/";
+    }
+    ASSERT_FALSE(teachingHeaders.empty()) << "no header in teaching/: the check would pass on nothing";
+    const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
+    for (const auto& entry : fs::recursive_directory_iterator(kTop / "tests")) {
+        const fs::path relative = fs::relative(entry.path(), kTop);
+        if (!entry.is_regular_file() || relative.string().rfind("tests/teaching/", 0) == 0) {
+            continue;
+        }
+        const std::vector<std::string> lines = linesOf(readFile(entry.path()));
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            std::smatch found;
+            if (std::regex_search(lines[i], found, include)) {
+                EXPECT_EQ(teachingHeaders.count(fs::path(found[1].str()).filename().string()), 0U)
+                    << relative.string() << ":" << i + 1 << " includes " << found[1]
+                    << " of teaching/: only the teaching tools' own tests (tests/teaching/) may";
+            }
+        }
+    }
 }
 
 } // namespace

@@ -140,7 +140,7 @@ void Desktop::startMutter()
     environment.insert(environment.end(), {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "XDG_RUNTIME_DIR=" + runtime});
     // Its Xwayland's socket is made with mutter's umask: with none, any user
     // may connect, as to Xvfb's, and a program in the sandbox runs as
-    // another user (tests/grade/sandbox.cpp).
+    // another user (teaching/sandbox/sandbox.cpp).
     startPart({"sh", "-c", "umask 0 && exec \"$@\"", "sh", "dbus-run-session", "--", "mutter", "--wayland",
                "--headless", "--virtual-monitor", "1280x1024"},
               environment, log);

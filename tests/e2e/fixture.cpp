@@ -14,7 +14,7 @@
 namespace e2e {
 
 // The sandbox that GLUT_ALAP_SANDBOX names, if any, around the program
-// and its wrapper (tests/grade/sandbox.cpp): make grade checks a student's
+// and its wrapper (teaching/sandbox/sandbox.cpp): make grade checks a student's
 // program in it. It sees the program's folder and may write what the
 // wrapper writes. It starts with a copy of the tests' own caches (Mesa's
 // compiled shaders, which it would otherwise compile again at each start),
@@ -235,7 +235,7 @@ void ProgramTest::TearDown()
 {
     // A limit of the sandbox the program was checked in, hit at any time
     // in the test, is the program's doing and named as such, whatever else
-    // the test saw (tests/grade/sandbox.cpp says each in a line).
+    // the test saw (teaching/sandbox/sandbox.cpp says each in a line).
     if (program) {
         std::istringstream errors(program->errors());
         for (std::string line; std::getline(errors, line);) {

@@ -1,9 +1,9 @@
 # The nine steps in which a learner writes the program from an empty file
 # (docs/learn/steps): glut-alap's own frame, to hold the learner's picture
-# against; the end-to-end checks that no other test makes; and step_checks,
-# which `make step N=<k>` runs: it builds the learner's program and runs
-# the checks of steps 1 to k on it, the program's own end-to-end tests
-# wherever one applies.
+# against, and the end-to-end checks that no other test makes (step_tests),
+# which judge a learner's program beside the other end-to-end tests when
+# `make step N=<k>` runs step_checks (teaching/steps) on it; and the steps'
+# solutions held to the checks.
 add_executable(glut_alap_frame ${CMAKE_CURRENT_LIST_DIR}/glut_alap_frame.cpp)
 target_link_libraries(glut_alap_frame PRIVATE glut_alap_core OpenGL::GL GLUT::GLUT)
 target_link_options(glut_alap_frame PRIVATE "LINKER:--wrap=glutSwapBuffers")
@@ -13,19 +13,6 @@ glut_alap_test_code(glut_alap_frame)
 glut_alap_e2e_tests(step_tests ${CMAKE_CURRENT_LIST_DIR}/step_e2e_test.cpp)
 target_compile_definitions(step_tests PRIVATE GLUT_ALAP_FRAME="$<TARGET_FILE:glut_alap_frame>")
 add_dependencies(step_tests glut_alap_frame)
-
-add_executable(step_checks ${CMAKE_CURRENT_LIST_DIR}/step_checks.cpp)
-target_link_libraries(step_checks PRIVATE glut_alap_test_support glut_alap_json)
-# The learner's program is compiled and linked as glut-alap is: C++17, GL,
-# GLUT and the maths library.
-target_compile_definitions(step_checks PRIVATE
-  STEP_TESTS="$<TARGET_FILE:step_tests>" E2E_TESTS="$<TARGET_FILE:e2e_tests>"
-  PACE_TESTS="$<TARGET_FILE:pace_tests>" DESKTOP_TESTS="$<TARGET_FILE:desktop_tests>"
-  STEP_COMPILER="${CMAKE_CXX_COMPILER}" STEP_LIBRARIES="-lglut -lGL"
-  STEP_DEFAULT_DIR="${PROJECT_SOURCE_DIR}/my-program" STEP_WORK_DIR="${CMAKE_CURRENT_BINARY_DIR}/steps/program"
-  SANDBOX="$<TARGET_FILE:sandbox>")
-add_dependencies(step_checks step_tests e2e_tests pace_tests desktop_tests sandbox)
-glut_alap_test_code(step_checks)
 
 # make test holds the steps' solutions true: the empty starting folder says
 # "not yet" to step 1, and the program after each step k (made from the
@@ -51,7 +38,8 @@ function(glut_alap_steps_solutions)
     add_test(NAME steps.${step}-${_name}.done
       COMMAND step_checks ${step} --dir ${_out}/${step} --work ${_work}/${step} --only --expect done)
     add_test(NAME steps.${step}-${_name}.not-yet-${_next}
-      COMMAND step_checks ${_next} --dir ${_out}/${step} --work ${_work}/${step} --only --expect not-yet)
+      COMMAND step_checks ${_next} --dir ${_out}/${step} --work ${_work}/${step} --only --expect not-yet
+              --json ${_work}/${step}/not-yet-${_next}.json)
     # Steps 6 and 8 count frames against time, as the pace tests do.
     set(_quiet)
     if(step EQUAL 6 OR step EQUAL 8)
@@ -73,4 +61,7 @@ function(glut_alap_steps_solutions)
       set_tests_properties(steps.${step}-${_name}.not-yet-${_next} PROPERTIES DEPENDS steps.${step}-${_name}.done)
     endif()
   endforeach()
+  # What step 2's program gets from step 3's checks is held to a golden
+  # file of the results format (tests/teaching/results_test.cpp).
+  set_tests_properties(steps.2-band.not-yet-3 PROPERTIES FIXTURES_SETUP golden_step_run)
 endfunction()

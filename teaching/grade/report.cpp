@@ -1,16 +1,18 @@
 // ---------------------------------------------------------------------------
-// grades.csv, results.json and report.html.
+// grades.csv and report.html, from the class's results.
 // ---------------------------------------------------------------------------
 #include "report.h"
 
 #include <fstream>
 #include <sstream>
 
+#include "text.h"
+
 namespace grade {
 
 namespace {
 
-int number(const json::Value& value) { return value.isNull() ? 0 : static_cast<int>(value.asNumber()); }
+using results::Status;
 
 std::string base64(const std::string& data)
 {
@@ -89,54 +91,21 @@ std::string stepBar(int step)
 
 } // namespace
 
-std::string csvField(const std::string& text)
-{
-    std::string field = text;
-    if (!field.empty() && (field[0] == '=' || field[0] == '+' || field[0] == '-' || field[0] == '@' ||
-                           field[0] == '\t' || field[0] == '\r')) {
-        field = "'" + field;
-    }
-    if (field.find_first_of(",\"\n\r") == std::string::npos) {
-        return field;
-    }
-    std::string quoted = "\"";
-    for (const char c : field) {
-        quoted += c == '"' ? "\"\"" : std::string(1, c);
-    }
-    return quoted + "\"";
-}
-
-json::Value resultsJson(const ClassResults& results)
-{
-    json::Value all = json::Value::object();
-    all.set("class", results.classGiven);
-    all.set("checks_version", results.checksVersion);
-    json::Value students = json::Value::array();
-    for (const Result& student : results.students) {
-        students.push(student);
-    }
-    all.set("students", students);
-    return all;
-}
-
-std::string gradesCsv(const ClassResults& results)
+std::string gradesCsv(const results::Class& graded)
 {
     std::string csv = "student,step,identifier,verdict,first_not_done_step,first_not_done,message,folder,seconds\n";
-    for (const Result& student : results.students) {
-        const json::Value& first = student.get("first_not_done");
-        std::ostringstream seconds;
-        seconds << number(student.get("seconds"));
-        csv += csvField(student.get("student").asString()) + "," + std::to_string(number(student.get("step"))) + "," +
-               csvField(student.get("identifier").asString()) + "," + csvField(student.get("verdict").asString()) +
-               "," + (first.isNull() ? "" : std::to_string(number(first.get("step")))) + "," +
-               csvField(first.isNull() ? "" : first.get("looked_for").asString()) + "," +
-               csvField(first.isNull() ? "" : first.get("message").asString()) + "," +
-               csvField(student.get("folder").asString()) + "," + seconds.str() + "\n";
+    for (const results::Student& student : graded.students) {
+        const std::optional<results::Check>& first = student.firstNotDone;
+        csv += text::csvField(student.name) + "," + std::to_string(student.step) + "," +
+               text::csvField(student.identifier) + "," + text::csvField(results::nameOf(student.verdict)) + "," +
+               (first ? std::to_string(first->step) : "") + "," + text::csvField(first ? first->lookedFor : "") + "," +
+               text::csvField(first ? first->message : "") + "," + text::csvField(student.folder) + "," +
+               std::to_string(static_cast<int>(student.seconds)) + "\n";
     }
     return csv;
 }
 
-std::string reportHtml(const ClassResults& results, const std::filesystem::path& out)
+std::string reportHtml(const results::Class& graded, const std::filesystem::path& out)
 {
     std::ostringstream page;
     page << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -145,50 +114,46 @@ std::string reportHtml(const ClassResults& results, const std::filesystem::path&
             "style-src 'unsafe-inline'\">\n"
          << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
          << "<title>glut-alap: the class's steps</title>\n<style>" << kStyle << "</style>\n</head>\n<body>\n"
-         << "<h1>The class's steps</h1>\n<p>" << results.students.size() << " students of "
-         << htmlText(std::filesystem::path(results.classGiven).filename().string())
+         << "<h1>The class's steps</h1>\n<p>" << graded.students.size() << " students of "
+         << text::html(std::filesystem::path(graded.given).filename().string())
          << ", each program judged by glut-alap's step checks, steps 1 to 9, by what its window shows and what it "
             "prints. A student's step is the last of an unbroken run of steps done.</p>\n"
          << "<table class=\"class\">\n<thead><tr><th>student</th><th>step</th><th>first check not done</th>"
             "</tr></thead>\n<tbody>\n";
-    for (std::size_t i = 0; i < results.students.size(); ++i) {
-        const Result& student = results.students[i];
-        const json::Value& first = student.get("first_not_done");
-        const int step = number(student.get("step"));
-        page << "<tr><td><a href=\"#student-" << i + 1 << "\">" << htmlText(student.get("student").asString())
-             << "</a></td><td class=\"step\">" << step << stepBar(step) << "</td><td>";
-        if (first.isNull()) {
+    for (std::size_t i = 0; i < graded.students.size(); ++i) {
+        const results::Student& student = graded.students[i];
+        page << "<tr><td><a href=\"#student-" << i + 1 << "\">" << text::html(student.name)
+             << "</a></td><td class=\"step\">" << student.step << stepBar(student.step) << "</td><td>";
+        if (!student.firstNotDone) {
             page << "<span class=\"done\">every check done</span>";
         } else {
             // What was looked for; for the build, what the compiler said first.
+            const results::Check& first = *student.firstNotDone;
             const std::string what =
-                first.get("check").asString() == "compiles" || first.get("looked_for").asString().empty()
-                    ? firstLine(first.get("message").asString())
-                    : first.get("looked_for").asString();
-            page << "step " << number(first.get("step")) << ": " << htmlText(what);
+                first.check == "compiles" || first.lookedFor.empty() ? firstLine(first.message) : first.lookedFor;
+            page << "step " << first.step << ": " << text::html(what);
         }
         page << "</td></tr>\n";
     }
     page << "</tbody>\n</table>\n";
 
-    for (std::size_t i = 0; i < results.students.size(); ++i) {
-        const Result& student = results.students[i];
-        page << "<h2 id=\"student-" << i + 1 << "\">" << htmlText(student.get("student").asString()) << ": step "
-             << number(student.get("step")) << "</h2>\n<p>Folder: <code>" << htmlText(student.get("folder").asString())
-             << "</code>. Verdict: <span class=\"" << statusClass(student.get("verdict").asString()) << "\">"
-             << htmlText(student.get("verdict").asString()) << "</span>.";
-        if (!student.get("note").asString().empty()) {
-            page << " " << htmlText(student.get("note").asString());
+    for (std::size_t i = 0; i < graded.students.size(); ++i) {
+        const results::Student& student = graded.students[i];
+        const std::string verdict = results::nameOf(student.verdict);
+        page << "<h2 id=\"student-" << i + 1 << "\">" << text::html(student.name) << ": step " << student.step
+             << "</h2>\n<p>Folder: <code>" << text::html(student.folder) << "</code>. Verdict: <span class=\""
+             << statusClass(verdict) << "\">" << text::html(verdict) << "</span>.";
+        if (!student.note.empty()) {
+            page << " " << text::html(student.note);
         }
         page << "</p>\n";
         // The checks done, folded: what is not done is what the teacher reads.
         std::string done;
         int doneCount = 0;
-        for (const json::Value& check : student.get("checks").items()) {
-            if (check.get("status").asString() == "done") {
+        for (const results::Check& check : student.checks) {
+            if (check.status == Status::Done) {
                 ++doneCount;
-                done += "<li>step " + std::to_string(number(check.get("step"))) + ": " +
-                        htmlText(check.get("looked_for").asString()) + "</li>\n";
+                done += "<li>step " + std::to_string(check.step) + ": " + text::html(check.lookedFor) + "</li>\n";
             }
         }
         if (doneCount > 0) {
@@ -202,35 +167,33 @@ std::string reportHtml(const ClassResults& results, const std::filesystem::path&
         int firstNotRun = 0;
         int lastNotRun = 0;
         bool any = false;
-        for (const json::Value& check : student.get("checks").items()) {
-            const std::string status = check.get("status").asString();
-            if (status == "done") {
+        for (const results::Check& check : student.checks) {
+            if (check.status == Status::Done) {
                 continue;
             }
             any = true;
-            if (status == "not run") {
-                firstNotRun = firstNotRun == 0 ? number(check.get("step")) : firstNotRun;
-                lastNotRun = number(check.get("step"));
+            if (check.status == Status::NotRun) {
+                firstNotRun = firstNotRun == 0 ? check.step : firstNotRun;
+                lastNotRun = check.step;
                 continue;
             }
-            page << "<tr><td>" << number(check.get("step")) << "</td><td>"
-                 << htmlText(check.get("looked_for").asString());
-            if (status != "done" && !check.get("message").asString().empty()) {
-                page << "<pre>" << htmlText(check.get("message").asString()) << "</pre>";
+            const std::string status = results::nameOf(check.status);
+            page << "<tr><td>" << check.step << "</td><td>" << text::html(check.lookedFor);
+            if (!check.message.empty()) {
+                page << "<pre>" << text::html(check.message) << "</pre>";
             }
             // Where the picture differs from glut-alap's, the two side by side.
-            for (const json::Value& pair : check.get("pictures").items()) {
+            for (const results::Pictures& pair : check.pictures) {
                 page << "<div class=\"pictures\">";
-                for (const auto& [file, caption] :
-                     {std::make_pair(pair.get("yours").asString(), student.get("student").asString() + "'s program"),
-                      std::make_pair(pair.get("glut_alap").asString(), std::string("glut-alap"))}) {
-                    page << "<figure><img alt=\"" << htmlText(caption) << "\" src=\"data:image/png;base64,"
-                         << base64(readFile(out / file)) << "\"><figcaption>" << htmlText(caption)
+                for (const auto& [file, caption] : {std::make_pair(pair.yours, student.name + "'s program"),
+                                                    std::make_pair(pair.glutAlap, std::string("glut-alap"))}) {
+                    page << "<figure><img alt=\"" << text::html(caption) << "\" src=\"data:image/png;base64,"
+                         << base64(readFile(out / file)) << "\"><figcaption>" << text::html(caption)
                          << "</figcaption></figure>";
                 }
                 page << "</div>";
             }
-            page << "</td><td class=\"" << statusClass(status) << "\">" << htmlText(status) << "</td></tr>\n";
+            page << "</td><td class=\"" << statusClass(status) << "\">" << text::html(status) << "</td></tr>\n";
         }
         if (firstNotRun > 0) {
             page << "<tr><td>" << firstNotRun

@@ -37,11 +37,6 @@ std::string participantNumber(const std::string& folder);
 // the same way. Files of the class folder's own are no student's.
 std::vector<Student> studentsIn(const fs::path& classFolder);
 
-// The sandbox's command (tests/grade/sandbox.cpp) with these words, in an
-// IPC namespace of its own, as the sandbox asks: made in a user namespace,
-// as the same user, by a user who is not root.
-std::vector<std::string> sandboxed(const std::string& sandbox, const std::vector<std::string>& words);
-
 // Throws std::runtime_error, with a message for the teacher, for a class
 // that is neither a folder nor a zip, or a zip that cannot be unpacked.
 // Unpacks a zip into `unpacked`, in the sandbox, and gives that folder; a

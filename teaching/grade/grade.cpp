@@ -29,13 +29,14 @@
 #include "child.h"
 #include "class.h"
 #include "failure.h"
-#include "json.h"
 #include "report.h"
+#include "results.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using grade::Student;
+using results::Status;
 
 // The programs whose change means every program must be checked again.
 std::string checksVersion()
@@ -57,13 +58,12 @@ std::string readFile(const fs::path& path)
 }
 
 // What a student gets when their checks could not run at all.
-json::Value couldNotCheck(const std::string& why)
+results::Run couldNotCheck(const std::string& why)
 {
-    json::Value run = json::Value::object();
-    run.set("step", 0);
-    run.set("verdict", "could not check");
-    run.set("message", why);
-    run.set("checks", json::Value::array());
+    results::Run run;
+    run.step = 0;
+    run.verdict = Status::CouldNotCheck;
+    run.message = why;
     return run;
 }
 
@@ -81,84 +81,57 @@ std::string withoutFolders(std::string text, const fs::path& dir)
 
 // The student's pictures, copied from their work folder into the output
 // folder, pictures/<student>/<n>/, the paths made relative to it; the
-// check's message says where the copies are.
-json::Value keepPictures(const json::Value& checks, const fs::path& out, const std::string& key, const fs::path& dir)
+// check's message says where the copies are, and names no folder of theirs.
+std::vector<results::Check> keepPictures(std::vector<results::Check> checks, const fs::path& out,
+                                         const std::string& key, const fs::path& dir)
 {
-    json::Value kept = json::Value::array();
     int n = 0;
-    for (const json::Value& check : checks.items()) {
-        json::Value copy = json::Value::object();
-        std::string message = check.get("message").asString();
-        json::Value pictures = json::Value::array();
-        for (const json::Value& pair : check.get("pictures").items()) {
+    for (results::Check& check : checks) {
+        for (results::Pictures& pair : check.pictures) {
             const fs::path folder = fs::path("pictures") / key / std::to_string(++n);
             std::error_code error;
             fs::create_directories(out / folder, error);
-            json::Value relative = json::Value::object();
-            for (const auto& [which, file] :
-                 {std::make_pair("yours", "yours.png"), std::make_pair("glut_alap", "glut-alap.png")}) {
-                fs::copy_file(pair.get(which).asString(), out / folder / file, fs::copy_options::overwrite_existing,
-                              error);
-                relative.set(which, (folder / file).string());
+            fs::copy_file(pair.yours, out / folder / "yours.png", fs::copy_options::overwrite_existing, error);
+            fs::copy_file(pair.glutAlap, out / folder / "glut-alap.png", fs::copy_options::overwrite_existing, error);
+            const std::string from = fs::path(pair.yours).parent_path().string();
+            for (std::size_t at = check.message.find(from); at != std::string::npos;
+                 at = check.message.find(from, at)) {
+                check.message.replace(at, from.size(), folder.string());
             }
-            const std::string from = fs::path(pair.get("yours").asString()).parent_path().string();
-            for (std::size_t at = message.find(from); at != std::string::npos; at = message.find(from, at)) {
-                message.replace(at, from.size(), folder.string());
-            }
-            pictures.push(relative);
+            pair = {(folder / "yours.png").string(), (folder / "glut-alap.png").string()};
         }
-        for (const auto& [name, value] : check.members()) {
-            if (name == "message") {
-                copy.set(name, withoutFolders(message, dir));
-            } else if (name != "pictures") {
-                copy.set(name, value);
-            }
-        }
-        copy.set("pictures", pictures);
-        kept.push(copy);
+        check.message = withoutFolders(check.message, dir);
     }
-    return kept;
+    return checks;
 }
 
 // One student's result, as results.json holds it.
-grade::Result resultOf(const Student& student, const json::Value& run, double seconds, bool unchanged,
-                       const std::string& note, const fs::path& out, const fs::path& dir)
+results::Student resultOf(const Student& student, const results::Run& run, double seconds, bool unchanged,
+                          const std::string& note, const fs::path& out, const fs::path& dir)
 {
-    json::Value result = json::Value::object();
-    result.set("student", student.name);
-    std::string folders;
+    results::Student result;
+    result.name = student.name;
     for (const fs::path& folder : student.folders) {
-        folders += (folders.empty() ? "" : " + ") + folder.filename().string();
+        result.folder += (result.folder.empty() ? "" : " + ") + folder.filename().string();
     }
-    result.set("folder", folders);
     const std::string number = grade::participantNumber(student.folders.front().filename().string());
-    result.set("identifier", number.empty() ? "" : "Participant " + number);
-    result.set("step", run.get("step").isNull() ? 0 : static_cast<int>(run.get("step").asNumber()));
-    result.set("verdict", run.get("verdict"));
-    result.set("seconds", static_cast<double>(static_cast<long>(seconds * 10)) / 10);
-    result.set("unchanged", unchanged);
-    result.set("note", note);
-    const json::Value checks = keepPictures(run.get("checks"), out, student.key, dir);
-    json::Value first;
-    for (const json::Value& check : checks.items()) {
-        if (check.get("status").asString() != "done") {
-            first = json::Value::object();
-            for (const char* field : {"step", "check", "looked_for", "status", "message"}) {
-                first.set(field, check.get(field));
-            }
+    result.identifier = number.empty() ? "" : "Participant " + number;
+    result.step = run.step.value_or(0);
+    result.verdict = run.verdict;
+    result.seconds = static_cast<double>(static_cast<long>(seconds * 10)) / 10;
+    result.unchanged = unchanged;
+    result.note = note;
+    result.checks = keepPictures(run.checks, out, student.key, dir);
+    for (const results::Check& check : result.checks) {
+        if (check.status != Status::Done) {
+            result.firstNotDone = check;
+            result.firstNotDone->pictures.clear();
             break;
         }
     }
-    if (first.isNull() && run.get("verdict").asString() != "done") {
-        first = json::Value::object();
-        first.set("step", 1);
-        first.set("check", "");
-        first.set("looked_for", "");
-        first.set("status", run.get("verdict"));
-        first.set("message", withoutFolders(run.get("message").asString(), dir));
+    if (!result.firstNotDone && run.verdict != Status::Done) {
+        result.firstNotDone = results::Check{1, "", "", run.verdict, withoutFolders(run.message, dir), {}};
     }
-    result.set("first_not_done", first);
-    result.set("checks", checks);
     return result;
 }
 
@@ -209,15 +182,10 @@ Ready makeReady(const Student& student, const fs::path& out, const std::string& 
         ready.note = failure.what();
     }
     ready.digest = grade::digestOfFolder(dir / "program") + version;
-    try {
-        const json::Value last = json::parse(readFile(dir / "digest.json"));
-        ready.unchanged = last.get("digest").asString() == ready.digest && fs::exists(dir / "checks.json");
-    } catch (const std::exception&) {
-        ready.unchanged = false;
-    }
+    ready.unchanged = readFile(dir / "digest.txt") == ready.digest && fs::exists(dir / "checks.json");
     if (!ready.unchanged) {
         std::error_code error;
-        fs::remove(dir / "digest.json", error);
+        fs::remove(dir / "digest.txt", error);
         fs::remove(dir / "checks.json", error);
         fs::remove_all(dir / "work", error);
         // The compiler's turn comes before the checks': step_checks finds
@@ -238,7 +206,7 @@ Ready makeReady(const Student& student, const fs::path& out, const std::string& 
 
 // Checks one student's program (or takes what the last run said, if
 // nothing changed); `lane` picks the sandbox's user when run as root.
-grade::Result check(const Student& student, const Ready& ready, const fs::path& out, int lane, double seconds)
+results::Student check(const Student& student, const Ready& ready, const fs::path& out, int lane, double seconds)
 {
     const auto start = std::chrono::steady_clock::now();
     const fs::path dir = out / ".work" / student.key;
@@ -257,14 +225,14 @@ grade::Result check(const Student& student, const Ready& ready, const fs::path& 
                                        (status ? "ended with status " + std::to_string(*status) : "ran for 30 min") +
                                        "; its log: " + options.logFile);
             }
-            std::ofstream(dir / "digest.json") << "{\"digest\": " << json::quoted(ready.digest) << "}\n";
+            std::ofstream(dir / "digest.txt") << ready.digest;
         } catch (const support::Failure& failure) {
-            std::ofstream(kept) << couldNotCheck(failure.what()).write();
+            std::ofstream(kept) << results::toJson(couldNotCheck(failure.what()));
         }
     }
-    json::Value run;
+    results::Run run;
     try {
-        run = json::parse(readFile(kept));
+        run = results::runFromJson(readFile(kept));
     } catch (const std::exception& failure) {
         run = couldNotCheck(std::string("the checks wrote no results: ") + failure.what());
     }
@@ -364,7 +332,7 @@ int main(int argc, char** argv)
             makeReadyNow(i, jobs);
         }
     });
-    std::vector<grade::Result> results(students.size());
+    std::vector<results::Student> graded(students.size());
     std::atomic<std::size_t> next{0};
     std::atomic<int> finished{0};
     std::mutex printing;
@@ -385,15 +353,13 @@ int main(int argc, char** argv)
                 if (mine) {
                     makeReadyNow(i, lane);
                 }
-                results[i] = check(students[i], ready[i], out, lane, readySeconds[i]);
+                graded[i] = check(students[i], ready[i], out, lane, readySeconds[i]);
                 const std::lock_guard<std::mutex> lock(printing);
                 std::cout << ++finished << "/" << students.size() << " " << students[i].name << ": "
-                          << (results[i].get("verdict").asString() == "could not check"
-                                  ? "could not check"
-                                  : "step " + std::to_string(static_cast<int>(results[i].get("step").asNumber())))
-                          << ", " << minutes(results[i].get("seconds").asNumber())
-                          << (results[i].get("unchanged").asBool() ? " (unchanged since the last run)" : "")
-                          << std::endl;
+                          << (graded[i].verdict == Status::CouldNotCheck ? "could not check"
+                                                                         : "step " + std::to_string(graded[i].step))
+                          << ", " << minutes(graded[i].seconds)
+                          << (graded[i].unchanged ? " (unchanged since the last run)" : "") << std::endl;
             }
         });
     }
@@ -403,18 +369,18 @@ int main(int argc, char** argv)
     over = true;
     ahead.join();
 
-    const grade::ClassResults all{given.string(), version, results};
-    std::ofstream(out / "results.json") << grade::resultsJson(all).write();
+    const results::Class all{given.string(), version, graded};
+    std::ofstream(out / "results.json") << results::toJson(all);
     std::ofstream(out / "grades.csv") << grade::gradesCsv(all);
     std::ofstream(out / "report.html") << grade::reportHtml(all, out);
 
     std::map<int, int> atStep;
     int unchecked = 0;
     int unchanged = 0;
-    for (const grade::Result& result : results) {
-        unchecked += result.get("verdict").asString() == "could not check" ? 1 : 0;
-        unchanged += result.get("unchanged").asBool() ? 1 : 0;
-        ++atStep[static_cast<int>(result.get("step").asNumber())];
+    for (const results::Student& result : graded) {
+        unchecked += result.verdict == Status::CouldNotCheck ? 1 : 0;
+        unchanged += result.unchanged ? 1 : 0;
+        ++atStep[result.step];
     }
     std::cout << "\n"
               << students.size() << " students in "

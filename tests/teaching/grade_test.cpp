@@ -3,19 +3,22 @@
 // submissions" gives it: honest programs at different steps, one written
 // in Visual Studio and handed in as a zip, one that calls Windows, a
 // compile error, an empty folder, and the hostile programs of
-// tests/grade/hostile, under names no shell or browser should take for
+// tests/teaching/hostile, under names no shell or browser should take for
 // code. Each student gets the verdict expected, and the hostile ones harm,
 // leak and leave nothing. Graded again, the class costs nothing and says
 // the same; graded as a zip, the same again.
 // ---------------------------------------------------------------------------
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <map>
 
 #include "class.h"
 #include "grade_test_support.h"
-#include "json.h"
 #include "report.h"
+#include "results.h"
+#include "text.h"
 
 namespace grade_test {
 namespace {
@@ -120,7 +123,10 @@ Graded grade(const fs::path& given)
     return {ran.status, ran.output, ran.errors};
 }
 
-json::Value studentsOf(const fs::path& out) { return json::parse(readAll(out / "results.json")).get("students"); }
+std::vector<results::Student> studentsOf(const fs::path& out)
+{
+    return results::classFromJson(readAll(out / "results.json")).students;
+}
 
 // Every file make grade wrote, whole.
 std::string everythingWritten()
@@ -142,42 +148,45 @@ protected:
         expected_ = makeClass();
         fs::remove_all(kOut);
         first_ = grade(kClass);
+        for (const char* file : {"results.json", "grades.csv", "report.html"}) {
+            written_[file] = readAll(kOut / file);
+        }
     }
     static std::vector<Student> expected_;
     static Graded first_;
+    // The files of the first run, before the tests grade the class again.
+    static std::map<std::string, std::string> written_;
 };
 
 std::vector<Student> GradeTest::expected_;
 Graded GradeTest::first_;
+std::map<std::string, std::string> GradeTest::written_;
 
 TEST_F(GradeTest, EveryStudentGetsTheVerdictExpected)
 {
     ASSERT_EQ(first_.status, 0) << first_.output << first_.errors;
-    const json::Value students = studentsOf(kOut);
-    std::map<std::string, const json::Value*> byName;
-    for (const json::Value& student : students.items()) {
-        byName[student.get("student").asString()] = &student;
+    const std::vector<results::Student> students = studentsOf(kOut);
+    std::map<std::string, const results::Student*> byName;
+    for (const results::Student& student : students) {
+        byName[student.name] = &student;
     }
     ASSERT_EQ(byName.size(), expected_.size()) << "students in results.json";
     for (const Student& want : expected_) {
         SCOPED_TRACE(want.name);
         ASSERT_EQ(byName.count(want.name), 1U) << "no student named so in results.json";
-        const json::Value& got = *byName[want.name];
-        EXPECT_EQ(got.get("step").asNumber(), want.step);
-        EXPECT_EQ(got.get("verdict").asString(), want.verdict);
-        EXPECT_EQ(got.get("folder").asString(), want.folder);
-        const json::Value& first = got.get("first_not_done");
-        ASSERT_FALSE(first.isNull()) << "no check not done";
-        EXPECT_NE(first.get("message").asString().find(want.message), std::string::npos)
-            << "the first check not done said: " << first.get("message").asString();
+        const results::Student& got = *byName[want.name];
+        EXPECT_EQ(got.step, want.step);
+        EXPECT_EQ(results::nameOf(got.verdict), want.verdict);
+        EXPECT_EQ(got.folder, want.folder);
+        ASSERT_TRUE(got.firstNotDone) << "no check not done";
+        EXPECT_NE(got.firstNotDone->message.find(want.message), std::string::npos)
+            << "the first check not done said: " << got.firstNotDone->message;
         EXPECT_NE(first_.output.find(want.name + ": step " + std::to_string(want.step) + ", "), std::string::npos)
             << "its progress line";
         // Every message in words, none in GoogleTest's own framing.
-        for (const json::Value& check : got.get("checks").items()) {
-            const std::string message = check.get("message").asString();
+        for (const results::Check& check : got.checks) {
             for (const char* framing : {"C++ exception with description", "Expected: ", "Which is: ", "Value of: "}) {
-                EXPECT_EQ(message.find(framing), std::string::npos)
-                    << check.get("check").asString() << " said: " << message;
+                EXPECT_EQ(check.message.find(framing), std::string::npos) << check.check << " said: " << check.message;
             }
         }
     }
@@ -213,11 +222,10 @@ TEST_F(GradeTest, NamesAreShownAsTextEverywhere)
 // grade is the same; the same class as a zip is the same class.
 TEST_F(GradeTest, AgainAndAsAZipItChecksNothingAgain)
 {
-    const auto gradesOf = [](const json::Value& students) {
+    const auto gradesOf = [](const std::vector<results::Student>& students) {
         std::map<std::string, std::string> grades;
-        for (const json::Value& student : students.items()) {
-            grades[student.get("student").asString()] =
-                student.get("verdict").asString() + " " + std::to_string(student.get("step").asNumber());
+        for (const results::Student& student : students) {
+            grades[student.name] = std::string(results::nameOf(student.verdict)) + " " + std::to_string(student.step);
         }
         return grades;
     };
@@ -236,6 +244,25 @@ TEST_F(GradeTest, AgainAndAsAZipItChecksNothingAgain)
     EXPECT_EQ(asZip.status, 0) << asZip.output << asZip.errors;
     EXPECT_NE(asZip.output.find("(16 unchanged since the last run)"), std::string::npos) << asZip.output;
     EXPECT_EQ(gradesOf(studentsOf(kOut)), before);
+}
+
+// Every file written is valid UTF-8, though Other Student's compiler
+// quotes a line in Windows-1250; and two students' results, a compile error
+// and a limit hit, are as the golden file has them.
+TEST_F(GradeTest, ResultsAreValidUtf8AndAsTheGoldenFileHasThem)
+{
+    for (const auto& [file, written] : written_) {
+        EXPECT_EQ(text::validUtf8(written), written) << file << " is not valid UTF-8";
+    }
+    nlohmann::ordered_json all = nlohmann::ordered_json::parse(written_["results.json"]);
+    nlohmann::ordered_json kept = nlohmann::ordered_json::array();
+    for (const auto& student : all["students"]) {
+        if (student["student"] == "Other Student" || student["student"] == "Forks Forever") {
+            kept.push_back(student);
+        }
+    }
+    all["students"] = kept;
+    expectGolden(all.dump(2, ' ', false) + "\n", "class.json");
 }
 
 // What cannot be graded says why, with status 2.
@@ -282,34 +309,14 @@ TEST(GradeParts, TheStudentsNameIsWhatMoodleGaveBeforeTheId)
 
 TEST(GradeParts, CsvAndHtmlKeepTextAsText)
 {
-    EXPECT_EQ(grade::csvField("plain"), "plain");
-    EXPECT_EQ(grade::csvField("a,b"), "\"a,b\"");
-    EXPECT_EQ(grade::csvField("say \"hi\""), "\"say \"\"hi\"\"\"");
-    EXPECT_EQ(grade::csvField("two\nlines"), "\"two\nlines\"");
+    EXPECT_EQ(text::csvField("plain"), "plain");
+    EXPECT_EQ(text::csvField("a,b"), "\"a,b\"");
+    EXPECT_EQ(text::csvField("say \"hi\""), "\"say \"\"hi\"\"\"");
+    EXPECT_EQ(text::csvField("two\nlines"), "\"two\nlines\"");
     for (const char* formula : {"=1+1", "+1", "-1", "@SUM(A1)"}) {
-        EXPECT_EQ(grade::csvField(formula), std::string("'") + formula) << formula;
+        EXPECT_EQ(text::csvField(formula), std::string("'") + formula) << formula;
     }
-    EXPECT_EQ(htmlText("<a href='x'>&\"</a>"), "&lt;a href=&#39;x&#39;&gt;&amp;&quot;&lt;/a&gt;");
-}
-
-TEST(GradeParts, JsonReadsWhatItWrites)
-{
-    json::Value value = json::Value::object();
-    value.set("name", "Zoë \"quoted\"\n\t\x01");
-    value.set("step", 3);
-    value.set("passed", json::Value());
-    json::Value list = json::Value::array();
-    list.push(true);
-    list.push(2.5);
-    value.set("list", list);
-    const json::Value read = json::parse(value.write());
-    EXPECT_EQ(read.get("name").asString(), "Zoë \"quoted\"\n\t\x01");
-    EXPECT_EQ(read.get("step").asNumber(), 3);
-    EXPECT_TRUE(read.get("passed").isNull());
-    ASSERT_EQ(read.get("list").items().size(), 2U);
-    EXPECT_TRUE(read.get("list").items()[0].asBool());
-    EXPECT_EQ(read.get("list").items()[1].asNumber(), 2.5);
-    EXPECT_THROW(json::parse("{\"cut\": "), std::runtime_error);
+    EXPECT_EQ(text::html("<a href='x'>&\"</a>"), "&lt;a href=&#39;x&#39;&gt;&amp;&quot;&lt;/a&gt;");
 }
 
 } // namespace

@@ -3,8 +3,6 @@
 // ---------------------------------------------------------------------------
 #include "class.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -16,8 +14,11 @@
 
 #include "child.h"
 #include "failure.h"
+#include "sandboxed.h"
 
 namespace grade {
+
+using sandbox::sandboxed;
 
 namespace {
 
@@ -123,17 +124,6 @@ void copyRegular(const fs::path& from, const fs::path& to, std::vector<std::stri
 }
 
 } // namespace
-
-std::vector<std::string> sandboxed(const std::string& sandbox, const std::vector<std::string>& words)
-{
-    std::vector<std::string> command = {"unshare", "--ipc"};
-    if (geteuid() != 0) {
-        command.insert(command.end(), {"--user", "--map-current-user"});
-    }
-    command.insert(command.end(), {"--", sandbox});
-    command.insert(command.end(), words.begin(), words.end());
-    return command;
-}
 
 std::string studentName(const std::string& folder)
 {

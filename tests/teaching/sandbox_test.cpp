@@ -1,5 +1,5 @@
 // ---------------------------------------------------------------------------
-// The sandbox, against the hostile programs of tests/grade/hostile, each
+// The sandbox, against the hostile programs of tests/teaching/hostile, each
 // run in it directly: each act is one thing the sandbox must stop, and each
 // test sees the act tried and stopped. The stand-ins they reach for (the
 // teacher's files, the repository, another student) are made afresh in a
@@ -31,7 +31,7 @@ struct Observed {
 };
 
 struct Case {
-    const char* name;                 // the program in tests/grade/hostile, and the row's name
+    const char* name;                 // the program in tests/teaching/hostile, and the row's name
     std::vector<std::string> options; // the sandbox's, besides the program's own file
     std::function<void(const Observed&)> expect;
     bool untilStopped = false; // run on after "done", until the sandbox stops it
