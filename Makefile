@@ -107,7 +107,13 @@ check:
 # first run) go in while it builds and those tests run. The tests that need
 # them wait for them (packages.installed, tests/CMakeLists.txt), which the
 # status file tells them about.
+#
+# The build folder is private to its owner (0700), as a clone in a home
+# folder is on Debian: the tests that run programs in make grade's sandbox,
+# which as root runs them as users of its own, then show on every run that
+# it reaches what it is given through a folder those users cannot enter.
 test:
+	@mkdir -p $(BUILD_DIR) && chmod 700 $(BUILD_DIR)
 	@tools/ensure-packages.sh $(TEST_BUILD_PACKAGES)
 	@tools/ensure-packages.sh --log $(BUILD_DIR)/packages.log --status $(BUILD_DIR)/packages.status \
 	    --while "$(MAKE) --no-print-directory build WITH_TESTS=all && $(RUN_TESTS) $(if $(TESTS),-R '$(TESTS)')" \

@@ -84,3 +84,8 @@ glut_alap_test_properties(check.workflow LABEL check PROPERTIES SKIP_RETURN_CODE
 # The paths make step and make grade pass on: a ~/ the shell left is the home folder.
 add_test(NAME check.makefile-paths COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check-makefile-paths.sh ${PROJECT_SOURCE_DIR})
 glut_alap_test_properties(check.makefile-paths LABEL check)
+
+# What a run of the checks leaves in /tmp: nothing (tools/with-xvfb.sh gives it a /tmp of its own).
+add_test(NAME check.own-tmp COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check-own-tmp.sh ${PROJECT_SOURCE_DIR}
+         ${PROJECT_BINARY_DIR}/own-tmp)
+glut_alap_test_properties(check.own-tmp LABEL check)

@@ -9,7 +9,29 @@
 # asks for an "x_display" is handed one of its own, and tests that need
 # one take turns on each instead of all on one (tests/support/child.cpp
 # and tests/check-lib.sh turn what ctest hands over into DISPLAY).
+#
+# The servers and the command get a /tmp of their own: everything the
+# programs of a run leave there (X servers' sockets and locks, D-Bus's,
+# Wine's, compilers' and tools' files) is gone with the run, however its
+# programs end, and the servers' sockets can be made where the machine's
+# /tmp/.X11-unix cannot be written (WSL mounts it read only). It is a
+# tmpfs in a mount namespace made by bubblewrap, as the same user (one who
+# is not root makes it in a user namespace); a with-xvfb inside the run
+# uses the run's. Where none can be made (no bubblewrap, or no user
+# namespaces for this user), the command runs with the machine's /tmp, and
+# TMPDIR names a folder of the run's own, removed after it.
 set -euo pipefail
+
+if [ -z "${GLUT_ALAP_OWN_TMP:-}" ] && command -v bwrap >/dev/null &&
+    bwrap --dev-bind / / --tmpfs /tmp true 2>/dev/null; then
+    exec bwrap --dev-bind / / --perms 1777 --tmpfs /tmp --chdir "$PWD" --setenv GLUT_ALAP_OWN_TMP tmpfs \
+        -- "$(realpath "$0")" "$@"
+fi
+own_tmp=
+if [ -z "${GLUT_ALAP_OWN_TMP:-}" ]; then
+    own_tmp=$(mktemp -d "${TMPDIR:-/tmp}/glut-alap-XXXXXX")
+    export TMPDIR=$own_tmp GLUT_ALAP_OWN_TMP=folder
+fi
 
 count=1
 spec=
@@ -28,7 +50,8 @@ fi
 
 pids=()
 files=()
-trap 'for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done; wait 2>/dev/null; rm -f "${files[@]}"' EXIT
+trap 'for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done; wait 2>/dev/null; rm -f "${files[@]}"
+      [ -z "$own_tmp" ] || rm -rf "$own_tmp"' EXIT
 displays=()
 # Several servers are for make test's many tests at once, which run at
 # niceness 10 but for those that count frames (tests/CMakeLists.txt):

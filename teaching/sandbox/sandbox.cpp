@@ -45,22 +45,25 @@
 // be made (no user namespaces, say), which the sandbox's line says starting
 // "sandbox: cannot make the sandbox".
 // ---------------------------------------------------------------------------
+#include <dirent.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <grp.h>
+#include <limits.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -279,6 +282,113 @@ std::vector<std::string> bwrapCommand(const Options& options, int infoFd, int au
     return args;
 }
 
+// Whether `path` lies in `folder` (or is it).
+bool within(const std::string& path, const std::string& folder)
+{
+    return path == folder || (startsWith(path, folder) && (folder == "/" || path[folder.size()] == '/'));
+}
+
+// The first folder on the way to `path` (not `path` itself) that a user
+// with no claim on it cannot enter: one that others may not search.
+std::string closedOnTheWay(const std::string& path)
+{
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        const std::string folder = path.substr(0, slash);
+        struct stat seen {};
+        if (stat(folder.c_str(), &seen) == 0 && (seen.st_mode & S_IXOTH) == 0) {
+            return folder;
+        }
+    }
+    return "";
+}
+
+// As root, the sandbox runs as a user of its own, who must reach every path
+// it is given; but a folder on the way may be closed to that user, as a
+// home folder is (0700, Debian's default) and /root is. In a mount
+// namespace of this program's own, each such folder is covered by an empty
+// tmpfs that holds the given paths alone, at their own places, bound from
+// the real ones: the user reaches them and nothing else there. The machine's
+// own mounts are not touched (the namespace's mounts propagate nowhere), and
+// the namespace ends with this program. False, saying why, if it cannot be done.
+bool openTheWay(const std::vector<std::string>& given, std::string& why)
+{
+    std::vector<std::string> paths;
+    for (const std::string& path : given) {
+        char real[PATH_MAX];
+        if (realpath(path.c_str(), real) != nullptr) {
+            paths.emplace_back(real);
+        }
+    }
+    // A path inside another is reached through that one's binding.
+    std::sort(paths.begin(), paths.end());
+    std::vector<std::string> outermost;
+    for (const std::string& path : paths) {
+        if (outermost.empty() || !within(path, outermost.back())) {
+            outermost.push_back(path);
+        }
+    }
+    std::vector<std::string> closed;
+    for (const std::string& path : outermost) {
+        const std::string folder = closedOnTheWay(path);
+        if (!folder.empty() &&
+            std::none_of(closed.begin(), closed.end(), [&](const std::string& c) { return within(folder, c); })) {
+            closed.erase(
+                std::remove_if(closed.begin(), closed.end(), [&](const std::string& c) { return within(c, folder); }),
+                closed.end());
+            closed.push_back(folder);
+        }
+    }
+    if (closed.empty()) {
+        return true;
+    }
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        why = std::string("cannot make a mount namespace of its own: ") + strerror(errno);
+        return false;
+    }
+    // Each path held open (in the new namespace, where it is bound from)
+    // before the folders over it are covered.
+    std::vector<std::pair<std::string, int>> held;
+    for (const std::string& path : outermost) {
+        if (std::any_of(closed.begin(), closed.end(), [&](const std::string& c) { return within(path, c); })) {
+            const int fd = open(path.c_str(), O_PATH | O_CLOEXEC);
+            if (fd < 0) {
+                why = "cannot open " + path + ": " + strerror(errno);
+                return false;
+            }
+            held.emplace_back(path, fd);
+        }
+    }
+    for (const std::string& folder : closed) {
+        if (mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755,size=1m") != 0) {
+            why = "cannot cover " + folder + ": " + strerror(errno);
+            return false;
+        }
+    }
+    for (const auto& [path, fd] : held) {
+        // The folders down to it, in the tmpfs, and the path itself to bind onto.
+        for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+            mkdir(path.substr(0, slash).c_str(), 0755);
+        }
+        struct stat seen {};
+        if (fstat(fd, &seen) != 0) {
+            why = "cannot read " + path + ": " + strerror(errno);
+            return false;
+        }
+        if (S_ISDIR(seen.st_mode)) {
+            mkdir(path.c_str(), 0755);
+        } else {
+            close(open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+        }
+        const std::string source = "/proc/self/fd/" + std::to_string(fd);
+        if (mount(source.c_str(), path.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
+            why = "cannot bind " + path + " where the sandbox's user reaches it: " + strerror(errno);
+            return false;
+        }
+        close(fd);
+    }
+    return true;
+}
+
 // How many processes and threads `uid` runs now, all over the machine.
 long tasksOf(uid_t uid)
 {
@@ -439,6 +549,16 @@ int main(int argc, char** argv)
                 note("cannot make the sandbox: cannot hand " + path + " to the sandbox's user: " + strerror(errno));
                 return kCannotRun;
             }
+        }
+        std::vector<std::string> paths = options.read;
+        paths.insert(paths.end(), options.write.begin(), options.write.end());
+        if (!options.cache.empty()) {
+            paths.push_back(options.cache);
+        }
+        std::string why;
+        if (!openTheWay(paths, why)) {
+            note("cannot make the sandbox: " + why);
+            return kCannotRun;
         }
     }
     // The process limit is per user, all over the machine: room for the

@@ -1,13 +1,15 @@
 // ---------------------------------------------------------------------------
 // Starting and stopping the desktops. Each part runs in a process group of
 // its own, so that stopping it also ends what it started (mutter's Xwayland
-// and the D-Bus session it runs in). Everything they write (settings,
-// caches, logs, sockets) stays in a folder of the build.
+// and the D-Bus session it runs in). What they write (settings, caches,
+// logs) stays in a folder of the build; their sockets, whose paths may be
+// no longer than 107 bytes wherever the build is, in a folder of their own
+// in the run's temporary folder (TMPDIR, which tools/with-xvfb.sh gives the
+// run), removed with the desktop.
 // ---------------------------------------------------------------------------
 #include "desktop.h"
 
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -71,6 +73,12 @@ Desktop::Desktop(DesktopKind kind)
         throw support::Failure("cannot make a folder under " + workDir());
     }
     work_ = folder;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string runtime = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/desktop-XXXXXX";
+    if (mkdtemp(runtime.data()) == nullptr) {
+        throw support::Failure("cannot make a folder for the desktop's sockets: " + runtime);
+    }
+    runtime_ = runtime;
     try {
         if (kind == DesktopKind::Openbox) {
             startOpenbox();
@@ -94,9 +102,9 @@ void Desktop::tearDown()
     xServer_.reset();
     restoreEnvironment("DISPLAY", savedDisplay_);
     restoreEnvironment("XAUTHORITY", savedAuthority_);
-    if (!work_.empty()) {
+    for (const std::string& folder : {work_, runtime_}) {
         std::error_code ignored;
-        std::filesystem::remove_all(work_, ignored);
+        std::filesystem::remove_all(folder, ignored);
     }
 }
 
@@ -130,19 +138,29 @@ void Desktop::startOpenbox()
 void Desktop::startMutter()
 {
     // Mutter keeps its Wayland socket and the X authority of its Xwayland in
-    // XDG_RUNTIME_DIR, which must be private to the user.
-    const std::string runtime = work_ + "/runtime";
-    mkdir(runtime.c_str(), 0700);
+    // XDG_RUNTIME_DIR, which must be private to the user (mkdtemp's is).
+    const std::string runtime = runtime_;
     const std::string log = work_ + "/mutter.log";
     // Mutter needs a D-Bus session bus; dbus-run-session gives it one that
-    // ends with it.
+    // ends with it, its socket in the same folder (the system's session
+    // configuration would make it in /tmp, and leave it there if the
+    // session were killed).
+    const std::string bus = work_ + "/session.conf";
+    std::ofstream(bus) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                          "  \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                          "<busconfig>\n  <type>session</type>\n  <keep_umask/>\n"
+                          "  <listen>unix:dir="
+                       << runtime
+                       << "</listen>\n  <auth>EXTERNAL</auth>\n  <standard_session_servicedirs/>\n"
+                          "  <policy context=\"default\">\n    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                          "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n";
     std::vector<std::string> environment = privateHome();
     environment.insert(environment.end(), {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "XDG_RUNTIME_DIR=" + runtime});
     // Its Xwayland's socket is made with mutter's umask: with none, any user
     // may connect, as to Xvfb's, and a program in the sandbox runs as
     // another user (teaching/sandbox/sandbox.cpp).
-    startPart({"sh", "-c", "umask 0 && exec \"$@\"", "sh", "dbus-run-session", "--", "mutter", "--wayland",
-               "--headless", "--virtual-monitor", "1280x1024"},
+    startPart({"sh", "-c", "umask 0 && exec \"$@\"", "sh", "dbus-run-session", "--config-file=" + bus, "--", "mutter",
+               "--wayland", "--headless", "--virtual-monitor", "1280x1024"},
               environment, log);
 
     // Mutter starts Xwayland on a free display number and says which.

@@ -47,7 +47,8 @@ private:
     // and for a constructor that throws (then no destructor runs).
     void tearDown();
 
-    std::string work_; // a folder of this desktop's own under the build folder
+    std::string work_;    // a folder of this desktop's own under the build folder
+    std::string runtime_; // its sockets' folder, in the run's own temporary folder (a short path)
     std::unique_ptr<support::PrivateXServer> xServer_;
     std::vector<std::unique_ptr<support::Child>> parts_; // stopped in reverse order
     std::string savedDisplay_;

@@ -22,10 +22,12 @@ PrivateXServer::PrivateXServer(const std::string& screen)
     display_ = ":" + number->substr(0, number->size() - 1);
 }
 
+PrivateXServer::~PrivateXServer() { stop(); }
+
 void PrivateXServer::stop()
 {
     if (server_) {
-        server_->stop();
+        server_->stop(2000);
         server_.reset();
     }
 }

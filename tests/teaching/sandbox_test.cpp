@@ -265,6 +265,40 @@ TEST(Sandbox, GivesACopyOfTheCaches)
     EXPECT_FALSE(fs::exists(caches / "new"));
 }
 
+// As root, the sandbox runs as a user of its own, who may not enter the
+// folders the paths it is given are in: /root and Debian's home folders
+// are 0700. It reaches them all the same, and nothing else of those
+// folders, and the machine's mounts are as they were.
+TEST(Sandbox, ReachesWhatItIsGivenInPrivateFolders)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "not root: the sandbox runs as the same user, who may enter their own folders";
+    }
+    const fs::path dir = fs::path(GRADE_TEST_DIR) / "private";
+    fs::remove_all(dir);
+    // Root's own folder, and a teacher's home that sudo was run from.
+    const fs::path roots = dir / "root";
+    const fs::path home = dir / "home" / "teacher";
+    for (const auto& [folder, owner] : {std::make_pair(roots, 0U), std::make_pair(home, 1000U)}) {
+        fs::create_directories(folder / "inside");
+        ASSERT_EQ(chown(folder.c_str(), owner, owner), 0);
+        fs::permissions(folder, fs::perms::owner_all);
+    }
+    std::ofstream(roots / "inside" / "program.sh") << "echo reached; echo written >\"$1/file\"; ls \"$2\"\n";
+    fs::create_directories(home / "inside" / "out");
+    std::ofstream(home / "secret.txt") << kSecret << "\n";
+    const auto mounts = [] { return readAll("/proc/self/mountinfo"); };
+    const std::string before = mounts();
+
+    const support::Finished ran = support::runToEnd(
+        sandboxed({"--read", (roots / "inside").string(), "--write", (home / "inside" / "out").string(), "--", "sh",
+                   (roots / "inside" / "program.sh").string(), (home / "inside" / "out").string(), home.string()}));
+    EXPECT_EQ(ran.status, 0) << ran.errors;
+    EXPECT_EQ(ran.output, "reached\ninside\n") << "what the program saw of the teacher's home; " << ran.errors;
+    EXPECT_EQ(readAll(home / "inside" / "out" / "file"), "written\n");
+    EXPECT_EQ(mounts(), before) << "the machine's mounts changed";
+}
+
 // Where bwrap cannot make the sandbox, nothing runs, and the caller is told
 // so apart from anything the command could have done (make grade then says
 // "could not check").
