@@ -89,3 +89,8 @@ glut_alap_test_properties(check.makefile-paths LABEL check)
 add_test(NAME check.own-tmp COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check-own-tmp.sh ${PROJECT_SOURCE_DIR}
          ${PROJECT_BINARY_DIR}/own-tmp)
 glut_alap_test_properties(check.own-tmp LABEL check)
+
+# The AppArmor profile that lets make grade's sandbox make user namespaces on Ubuntu, played.
+add_test(NAME check.allow-sandbox COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check-allow-sandbox.sh ${PROJECT_SOURCE_DIR}
+         ${PROJECT_BINARY_DIR}/allow-sandbox)
+glut_alap_test_properties(check.allow-sandbox LABEL check)

@@ -35,8 +35,9 @@ per_start() { # COMMAND...: milliseconds a run, over $starts runs
     end=$(date +%s%N)
     awk -v ns=$((end - begin)) -v n="$starts" 'BEGIN { printf "%.2f", ns / n / 1e6 }'
 }
-alone=$(unshare --ipc -- bash -c "$(declare -f per_start); starts=$starts; per_start true")
-sandboxed=$(unshare --ipc -- bash -c "$(declare -f per_start); starts=$starts; per_start '$build/teaching/sandbox' -- true")
+sandbox=$build/teaching/sandbox
+alone=$("$sandbox" --ipc-namespace -- bash -c "$(declare -f per_start); starts=$starts; per_start true")
+sandboxed=$("$sandbox" --ipc-namespace -- bash -c "$(declare -f per_start); starts=$starts; per_start '$sandbox' -- true")
 
 grade() { # LABEL: grades the class, and says how long it took
     local begin end

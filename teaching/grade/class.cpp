@@ -62,6 +62,32 @@ bool isZip(const fs::path& file)
            ((magic[2] == 3 && magic[3] == 4) || (magic[2] == 5 && magic[3] == 6));
 }
 
+// Every folder and file below `folder` made readable by every user (and
+// folders enterable), whatever mode a zip gave its entries (0600, 0000, or
+// none, from Windows): the compiler and the program run as users of their
+// own (teaching/sandbox), who must read the student's files.
+void readableByAll(const fs::path& folder)
+{
+    std::error_code error;
+    const auto open = [&](const fs::path& path, bool isFolder) {
+        const fs::perms mode = fs::status(path, error).permissions();
+        const bool runs = isFolder || (mode & fs::perms::owner_exec) != fs::perms::none;
+        fs::permissions(
+            path,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read |
+                (runs ? fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec : fs::perms::none),
+            error);
+    };
+    open(folder, true);
+    for (auto entry = fs::recursive_directory_iterator(folder, error); entry != fs::recursive_directory_iterator();
+         entry.increment(error)) {
+        const fs::file_status status = entry->symlink_status(error);
+        if (fs::is_directory(status) || fs::is_regular_file(status)) {
+            open(entry->path(), fs::is_directory(status));
+        }
+    }
+}
+
 // What unzip says a zip holds, uncompressed, in bytes; throws if it cannot read it.
 std::uintmax_t unpackedSize(const fs::path& zip, const std::string& sandbox)
 {
@@ -96,6 +122,7 @@ void unpack(const fs::path& zip, const fs::path& into, std::uintmax_t largest, c
     if (unzipped.status > 1) {
         throw std::runtime_error("cannot unpack " + zip.filename().string() + ": " + unzipped.output + unzipped.errors);
     }
+    readableByAll(into);
 }
 
 // Copies the regular files below `from` into `to`, leaving links, devices
@@ -117,6 +144,10 @@ void copyRegular(const fs::path& from, const fs::path& to, std::vector<std::stri
         fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
         if (error) {
             leftOut.push_back(name + " (" + error.message() + ")");
+        } else {
+            fs::permissions(
+                to, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+                error);
         }
     } else {
         leftOut.push_back(name + " (" + (fs::is_symlink(status) ? "a link" : "not a file") + ")");
@@ -171,11 +202,11 @@ std::vector<Student> studentsIn(const fs::path& classFolder)
     return students;
 }
 
-fs::path openClass(const fs::path& given, const fs::path& unpacked, const std::string& sandbox)
+bool isClassZip(const fs::path& given)
 {
     std::error_code error;
     if (fs::is_directory(given, error)) {
-        return given;
+        return false;
     }
     if (!fs::exists(given, error)) {
         throw std::runtime_error("no such folder or zip: " + given.string());
@@ -185,6 +216,15 @@ fs::path openClass(const fs::path& given, const fs::path& unpacked, const std::s
                                  " is neither a folder nor a zip file (a class is Moodle's \"Download all "
                                  "submissions\", as the zip or unpacked)");
     }
+    return true;
+}
+
+fs::path openClass(const fs::path& given, const fs::path& unpacked, const std::string& sandbox)
+{
+    if (!isClassZip(given)) {
+        return given;
+    }
+    std::error_code error;
     fs::remove_all(unpacked, error);
     try {
         unpack(given, unpacked, std::uintmax_t(4) << 30, sandbox);

@@ -42,6 +42,9 @@ std::vector<Student> studentsIn(const fs::path& classFolder);
 // Unpacks a zip into `unpacked`, in the sandbox, and gives that folder; a
 // folder is given as it is.
 fs::path openClass(const fs::path& given, const fs::path& unpacked, const std::string& sandbox);
+// Whether the class is a zip (false: a folder); throws as openClass does
+// for one that is neither, without unpacking anything.
+bool isClassZip(const fs::path& given);
 
 // The student's program, made ready to check in `into`: a copy of every
 // regular file of theirs (links and devices are left out, as are macOS's

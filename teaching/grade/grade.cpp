@@ -10,7 +10,8 @@
 // A program unchanged since the last run into the same DIR, judged by the
 // same checks, is not checked again.
 // It exits 0 when every student got a verdict (done or not yet), 1 when
-// some could not be checked, and 2 when the class cannot be read.
+// some could not be checked, and 2 when the class cannot be read or the
+// sandbox cannot be made on this machine (preflight.h), before any student.
 // ---------------------------------------------------------------------------
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +30,7 @@
 #include "child.h"
 #include "class.h"
 #include "failure.h"
+#include "preflight.h"
 #include "report.h"
 #include "results.h"
 
@@ -61,7 +63,6 @@ std::string readFile(const fs::path& path)
 results::Run couldNotCheck(const std::string& why)
 {
     results::Run run;
-    run.step = 0;
     run.verdict = Status::CouldNotCheck;
     run.message = why;
     return run;
@@ -116,7 +117,9 @@ results::Student resultOf(const Student& student, const results::Run& run, doubl
     }
     const std::string number = grade::participantNumber(student.folders.front().filename().string());
     result.identifier = number.empty() ? "" : "Participant " + number;
-    result.step = run.step.value_or(0);
+    if (run.verdict != Status::CouldNotCheck) {
+        result.step = run.step.value_or(0);
+    }
     result.verdict = run.verdict;
     result.seconds = static_cast<double>(static_cast<long>(seconds * 10)) / 10;
     result.unchanged = unchanged;
@@ -145,17 +148,12 @@ struct Ready {
 
 // The student's checks, or their build alone (--build-only), as step_checks
 // runs them for make grade: in an IPC namespace of their own, which the
-// sandbox asks for (sandbox.cpp), with their X servers; a user who is not
-// root makes it in a user namespace of their own, as the same user. The
+// sandbox asks for and makes (sandbox.cpp), with their X servers. The
 // sandbox runs as the user of the lane (root only).
 support::ChildOptions stepChecks(const fs::path& dir, const std::vector<std::string>& how, int lane, bool onX)
 {
     support::ChildOptions options;
-    options.command = {"unshare", "--ipc"};
-    if (geteuid() != 0) {
-        options.command.insert(options.command.end(), {"--user", "--map-current-user"});
-    }
-    options.command.emplace_back("--");
+    options.command = {SANDBOX, "--ipc-namespace", "--"};
     if (onX) {
         options.command.emplace_back(WITH_XVFB);
     }
@@ -204,41 +202,66 @@ Ready makeReady(const Student& student, const fs::path& out, const std::string& 
     return ready;
 }
 
+// The last lines of a log, for a message that says why.
+std::string endOf(const fs::path& log)
+{
+    std::string text = readFile(log);
+    text = text.substr(0, text.find_last_not_of('\n') + 1);
+    std::size_t at = text.size();
+    for (int lines = 0; lines < 3 && at != std::string::npos && at > 0; ++lines) {
+        at = text.rfind('\n', at - 1);
+    }
+    return text.substr(at == std::string::npos ? 0 : at + 1);
+}
+
 // Checks one student's program (or takes what the last run said, if
-// nothing changed); `lane` picks the sandbox's user when run as root.
+// nothing changed); `lane` picks the sandbox's user when run as root. A
+// verdict, done or not yet, is kept for the next run; a could not check is
+// not, as what stopped the checks was not the program's doing.
 results::Student check(const Student& student, const Ready& ready, const fs::path& out, int lane, double seconds)
 {
     const auto start = std::chrono::steady_clock::now();
     const fs::path dir = out / ".work" / student.key;
     const fs::path kept = dir / "checks.json";
+    const fs::path log = dir / "log.txt";
+    std::string failed;
     if (!ready.unchanged) {
         try {
             support::ChildOptions options =
                 stepChecks(dir, {"--in-order", "--lane", "--json", kept.string()}, lane, true);
-            options.logFile = (dir / "log.txt").string();
+            options.logFile = log.string();
             std::error_code error;
             fs::remove(options.logFile, error);
             support::Child checks(options);
             const std::optional<int> status = checks.waitForExit(30 * 60 * 1000);
             if (!status || *status > 2) {
-                throw support::Failure("step_checks " +
-                                       (status ? "ended with status " + std::to_string(*status) : "ran for 30 min") +
-                                       "; its log: " + options.logFile);
+                failed = "step_checks " + (status ? "ended with status " + std::to_string(*status) : "ran for 30 min");
             }
-            std::ofstream(dir / "digest.txt") << ready.digest;
         } catch (const support::Failure& failure) {
-            std::ofstream(kept) << results::toJson(couldNotCheck(failure.what()));
+            failed = failure.what();
         }
     }
     results::Run run;
     try {
+        if (!failed.empty()) {
+            throw std::runtime_error(failed);
+        }
         run = results::runFromJson(readFile(kept));
     } catch (const std::exception& failure) {
-        run = couldNotCheck(std::string("the checks wrote no results: ") + failure.what());
+        run = couldNotCheck(std::string("the checks gave no results (") + failure.what() +
+                            "); the end of their log:\n" + endOf(log));
+    }
+    std::error_code error;
+    if (!ready.unchanged && run.verdict != Status::CouldNotCheck) {
+        std::ofstream(dir / "digest.txt") << ready.digest;
+    } else if (run.verdict == Status::CouldNotCheck) {
+        fs::remove(dir / "digest.txt", error);
     }
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return resultOf(student, run, seconds, ready.unchanged, withoutFolders(ready.note, dir), out, dir);
 }
+
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 std::string minutes(double seconds)
 {
@@ -281,6 +304,21 @@ int main(int argc, char** argv)
     // What is written for the sandbox's user to read must be readable by it.
     umask(022);
     fs::create_directories(out);
+
+    // A class that is no class says so first; a machine where no sandbox
+    // can be made, once, before any student.
+    try {
+        grade::isClassZip(fs::absolute(given));
+    } catch (const std::exception& failure) {
+        std::cerr << "make grade: " << failure.what() << "\n";
+        return 2;
+    }
+    const grade::Sandboxes sandboxes{SANDBOX, WITH_XVFB, GRADE_COMPILER, GRADE_PROBE_PROGRAM, GRADE_SOURCE};
+    const std::string cannot = grade::sandboxesCannotBeMade(sandboxes, out / ".preflight");
+    if (!cannot.empty()) {
+        std::cerr << "make grade: " << cannot << "\n";
+        return 2;
+    }
 
     std::vector<Student> students;
     try {
@@ -356,10 +394,13 @@ int main(int argc, char** argv)
                 graded[i] = check(students[i], ready[i], out, lane, readySeconds[i]);
                 const std::lock_guard<std::mutex> lock(printing);
                 std::cout << ++finished << "/" << students.size() << " " << students[i].name << ": "
-                          << (graded[i].verdict == Status::CouldNotCheck ? "could not check"
-                                                                         : "step " + std::to_string(graded[i].step))
-                          << ", " << minutes(graded[i].seconds)
+                          << (graded[i].step ? "step " + std::to_string(*graded[i].step) : "could not check") << ", "
+                          << minutes(graded[i].seconds)
                           << (graded[i].unchanged ? " (unchanged since the last run)" : "") << std::endl;
+                if (!graded[i].step && graded[i].firstNotDone) {
+                    // The grader's failure, in its own words, not the student's.
+                    std::cout << "    " << firstLine(graded[i].firstNotDone->message) << std::endl;
+                }
             }
         });
     }
@@ -378,9 +419,12 @@ int main(int argc, char** argv)
     int unchecked = 0;
     int unchanged = 0;
     for (const results::Student& result : graded) {
-        unchecked += result.verdict == Status::CouldNotCheck ? 1 : 0;
         unchanged += result.unchanged ? 1 : 0;
-        ++atStep[result.step];
+        if (result.step) {
+            ++atStep[*result.step];
+        } else {
+            ++unchecked;
+        }
     }
     std::cout << "\n"
               << students.size() << " students in "
@@ -389,9 +433,11 @@ int main(int argc, char** argv)
     for (auto it = atStep.rbegin(); it != atStep.rend(); ++it) {
         std::cout << " " << it->first << ": " << it->second << (std::next(it) == atStep.rend() ? "" : ",");
     }
-    std::cout << ".\n";
+    std::cout << (atStep.empty() ? " none" : "") << ".\n";
     if (unchecked > 0) {
-        std::cout << unchecked << " could not be checked: their reason is in the report.\n";
+        std::cout << "Could not check: " << unchecked << (unchecked == 1 ? " student" : " students")
+                  << ", for a reason of the grader's or the machine's, not theirs: no step is given them, and the "
+                     "report says why. Graded again, they are checked again.\n";
     }
     std::cout << "  " << (out / "grades.csv").string() << "    for the gradebook\n"
               << "  " << (out / "results.json").string() << "  every check\n"

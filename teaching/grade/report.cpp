@@ -62,7 +62,8 @@ table.class td:first-child { white-space: nowrap; }
 .bar { display: inline-flex; gap: 2px; margin-left: 0.5em; vertical-align: middle; }
 .bar i { display: inline-block; width: 0.7em; height: 0.9em; background: #d0d7de; }
 .bar i.on { background: #1a7f37; }
-.done { color: #1a7f37; } .not-yet { color: #9a6700; } .could-not-check, .not-run { color: #57606a; }
+.done { color: #1a7f37; } .not-yet { color: #9a6700; } .not-run { color: #57606a; }
+.could-not-check { color: #bc4c00; font-weight: 600; } tr.grader td { background: #fff8c5; }
 pre { white-space: pre-wrap; word-break: break-word; background: #f6f8fa; padding: 0.5em; margin: 0.3em 0 0;
       font-size: 0.9em; max-height: 20em; overflow: auto; }
 .pictures { display: flex; flex-wrap: wrap; gap: 1em; margin: 0.5em 0 1em; }
@@ -96,7 +97,7 @@ std::string gradesCsv(const results::Class& graded)
     std::string csv = "student,step,identifier,verdict,first_not_done_step,first_not_done,message,folder,seconds\n";
     for (const results::Student& student : graded.students) {
         const std::optional<results::Check>& first = student.firstNotDone;
-        csv += text::csvField(student.name) + "," + std::to_string(student.step) + "," +
+        csv += text::csvField(student.name) + "," + (student.step ? std::to_string(*student.step) : "") + "," +
                text::csvField(student.identifier) + "," + text::csvField(results::nameOf(student.verdict)) + "," +
                (first ? std::to_string(first->step) : "") + "," + text::csvField(first ? first->lookedFor : "") + "," +
                text::csvField(first ? first->message : "") + "," + text::csvField(student.folder) + "," +
@@ -118,13 +119,20 @@ std::string reportHtml(const results::Class& graded, const std::filesystem::path
          << text::html(std::filesystem::path(graded.given).filename().string())
          << ", each program judged by glut-alap's step checks, steps 1 to 9, by what its window shows and what it "
             "prints. A student's step is the last of an unbroken run of steps done.</p>\n"
-         << "<table class=\"class\">\n<thead><tr><th>student</th><th>step</th><th>first check not done</th>"
-            "</tr></thead>\n<tbody>\n";
+         << "<table class=\"class\">\n<thead><tr><th>student</th><th>verdict</th><th>step</th>"
+            "<th>first check not done</th></tr></thead>\n<tbody>\n";
     for (std::size_t i = 0; i < graded.students.size(); ++i) {
         const results::Student& student = graded.students[i];
-        page << "<tr><td><a href=\"#student-" << i + 1 << "\">" << text::html(student.name)
-             << "</a></td><td class=\"step\">" << student.step << stepBar(student.step) << "</td><td>";
-        if (!student.firstNotDone) {
+        const std::string verdict = results::nameOf(student.verdict);
+        page << (student.step ? "<tr>" : "<tr class=\"grader\">") << "<td><a href=\"#student-" << i + 1 << "\">"
+             << text::html(student.name) << "</a></td><td class=\"" << statusClass(verdict) << "\">"
+             << text::html(verdict) << "</td><td class=\"step\">"
+             << (student.step ? std::to_string(*student.step) + stepBar(*student.step) : "&ndash;") << "</td><td>";
+        if (!student.step) {
+            // Not the student's doing: why the grader could not check them.
+            page << "<span class=\"could-not-check\">"
+                 << text::html(student.firstNotDone ? firstLine(student.firstNotDone->message) : "") << "</span>";
+        } else if (!student.firstNotDone) {
             page << "<span class=\"done\">every check done</span>";
         } else {
             // What was looked for; for the build, what the compiler said first.
@@ -140,7 +148,8 @@ std::string reportHtml(const results::Class& graded, const std::filesystem::path
     for (std::size_t i = 0; i < graded.students.size(); ++i) {
         const results::Student& student = graded.students[i];
         const std::string verdict = results::nameOf(student.verdict);
-        page << "<h2 id=\"student-" << i + 1 << "\">" << text::html(student.name) << ": step " << student.step
+        page << "<h2 id=\"student-" << i + 1 << "\">" << text::html(student.name) << ": "
+             << (student.step ? "step " + std::to_string(*student.step) : std::string("could not check"))
              << "</h2>\n<p>Folder: <code>" << text::html(student.folder) << "</code>. Verdict: <span class=\""
              << statusClass(verdict) << "\">" << text::html(verdict) << "</span>.";
         if (!student.note.empty()) {

@@ -59,7 +59,7 @@ Json toJson(const Student& student)
     return {{"student", student.name},
             {"folder", student.folder},
             {"identifier", student.identifier},
-            {"step", student.step},
+            {"step", student.step ? Json(*student.step) : Json(nullptr)},
             {"verdict", nameOf(student.verdict)},
             {"seconds", student.seconds},
             {"unchanged", student.unchanged},
@@ -201,7 +201,7 @@ Class classFromJson(const std::string& text)
             student.name = stringOf(entry, "student");
             student.folder = stringOf(entry, "folder");
             student.identifier = stringOf(entry, "identifier");
-            student.step = member(entry, "step").get<int>();
+            student.step = optionalStep(entry, "step");
             student.verdict = statusNamed(stringOf(entry, "verdict"));
             student.seconds = member(entry, "seconds").get<double>();
             student.unchanged = member(entry, "unchanged").get<bool>();

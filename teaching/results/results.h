@@ -59,7 +59,9 @@ struct Student {
     std::string name;
     std::string folder;     // the folder Moodle gave, or folders joined by " + "
     std::string identifier; // "Participant <number>", or ""
-    int step = 0;
+    // As a Run's, for one who got a verdict; none for one who could not be
+    // checked: the grader's failure is no step of the student's.
+    std::optional<int> step;
     Status verdict = Status::CouldNotCheck;
     double seconds = 0;
     bool unchanged = false; // the last run's result, kept

@@ -3,6 +3,8 @@
 // compiler on a student's code) in a sandbox made with bubblewrap:
 //   sandbox [--read PATH]... [--write PATH]... [--cache DIR] [--time SECONDS] [--chdir DIR]
 //           [--name WHAT] -- COMMAND [ARG...]
+// and gives the sandboxes their IPC namespace (see below):
+//   sandbox --ipc-namespace -- COMMAND [ARG...]
 //
 // What the command sees: the system's programs, headers and libraries
 // (/usr, read only), the PATHs given with --read (read only) and --write
@@ -19,13 +21,16 @@
 // first process in it and everything it starts end when the command ends
 // or this program does).
 // Its System V shared memory is its caller's, which must be an IPC
-// namespace of the caller's own (`unshare --ipc`; the machine's own is
-// refused): Mesa's software GL hands each frame to the X server in a shared
-// memory segment the server attaches by number, so the two must share one,
-// and make grade gives each student's checks one with their X servers.
-// Nothing in it outlives them, and no other program's segment is in it. It runs as an unprivileged user: as root, the
-// one GLUT_ALAP_SANDBOX_UID names (62000 unless said), which --write paths are handed to first. Its environment is a
-// few variables, not the caller's.
+// namespace of the caller's own (`sandbox --ipc-namespace`, around the
+// checks; the machine's own is refused): Mesa's software GL hands each frame
+// to the X server in a shared memory segment the server attaches by number,
+// so the two must share one, and make grade gives each student's checks one
+// with their X servers. Nothing in it outlives them, and no other program's
+// segment is in it. The command runs as an unprivileged user: as root, the
+// one GLUT_ALAP_SANDBOX_UID names (62000 unless said), which --write paths
+// are handed to first, and which reaches them through any folder on the way
+// (namespaces.h); otherwise the same user. Its environment is a few
+// variables, not the caller's.
 //
 // Limits, each one reported on standard error in one line that starts
 // "sandbox: " and names the command as --name says ("the program" unless
@@ -50,9 +55,7 @@
 #include <grp.h>
 #include <limits.h>
 #include <poll.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -69,6 +72,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "namespaces.h"
 
 namespace {
 
@@ -106,7 +111,8 @@ struct Options {
 [[noreturn]] void usage()
 {
     std::cerr << "usage: sandbox [--read PATH]... [--write PATH]... [--cache DIR] [--time SECONDS] [--chdir DIR] "
-                 "[--name WHAT] -- COMMAND [ARG...]\n";
+                 "[--name WHAT] -- COMMAND [ARG...]\n"
+                 "       sandbox --ipc-namespace -- COMMAND [ARG...]\n";
     std::exit(kCannotRun);
 }
 
@@ -282,113 +288,6 @@ std::vector<std::string> bwrapCommand(const Options& options, int infoFd, int au
     return args;
 }
 
-// Whether `path` lies in `folder` (or is it).
-bool within(const std::string& path, const std::string& folder)
-{
-    return path == folder || (startsWith(path, folder) && (folder == "/" || path[folder.size()] == '/'));
-}
-
-// The first folder on the way to `path` (not `path` itself) that a user
-// with no claim on it cannot enter: one that others may not search.
-std::string closedOnTheWay(const std::string& path)
-{
-    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-        const std::string folder = path.substr(0, slash);
-        struct stat seen {};
-        if (stat(folder.c_str(), &seen) == 0 && (seen.st_mode & S_IXOTH) == 0) {
-            return folder;
-        }
-    }
-    return "";
-}
-
-// As root, the sandbox runs as a user of its own, who must reach every path
-// it is given; but a folder on the way may be closed to that user, as a
-// home folder is (0700, Debian's default) and /root is. In a mount
-// namespace of this program's own, each such folder is covered by an empty
-// tmpfs that holds the given paths alone, at their own places, bound from
-// the real ones: the user reaches them and nothing else there. The machine's
-// own mounts are not touched (the namespace's mounts propagate nowhere), and
-// the namespace ends with this program. False, saying why, if it cannot be done.
-bool openTheWay(const std::vector<std::string>& given, std::string& why)
-{
-    std::vector<std::string> paths;
-    for (const std::string& path : given) {
-        char real[PATH_MAX];
-        if (realpath(path.c_str(), real) != nullptr) {
-            paths.emplace_back(real);
-        }
-    }
-    // A path inside another is reached through that one's binding.
-    std::sort(paths.begin(), paths.end());
-    std::vector<std::string> outermost;
-    for (const std::string& path : paths) {
-        if (outermost.empty() || !within(path, outermost.back())) {
-            outermost.push_back(path);
-        }
-    }
-    std::vector<std::string> closed;
-    for (const std::string& path : outermost) {
-        const std::string folder = closedOnTheWay(path);
-        if (!folder.empty() &&
-            std::none_of(closed.begin(), closed.end(), [&](const std::string& c) { return within(folder, c); })) {
-            closed.erase(
-                std::remove_if(closed.begin(), closed.end(), [&](const std::string& c) { return within(c, folder); }),
-                closed.end());
-            closed.push_back(folder);
-        }
-    }
-    if (closed.empty()) {
-        return true;
-    }
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        why = std::string("cannot make a mount namespace of its own: ") + strerror(errno);
-        return false;
-    }
-    // Each path held open (in the new namespace, where it is bound from)
-    // before the folders over it are covered.
-    std::vector<std::pair<std::string, int>> held;
-    for (const std::string& path : outermost) {
-        if (std::any_of(closed.begin(), closed.end(), [&](const std::string& c) { return within(path, c); })) {
-            const int fd = open(path.c_str(), O_PATH | O_CLOEXEC);
-            if (fd < 0) {
-                why = "cannot open " + path + ": " + strerror(errno);
-                return false;
-            }
-            held.emplace_back(path, fd);
-        }
-    }
-    for (const std::string& folder : closed) {
-        if (mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755,size=1m") != 0) {
-            why = "cannot cover " + folder + ": " + strerror(errno);
-            return false;
-        }
-    }
-    for (const auto& [path, fd] : held) {
-        // The folders down to it, in the tmpfs, and the path itself to bind onto.
-        for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-            mkdir(path.substr(0, slash).c_str(), 0755);
-        }
-        struct stat seen {};
-        if (fstat(fd, &seen) != 0) {
-            why = "cannot read " + path + ": " + strerror(errno);
-            return false;
-        }
-        if (S_ISDIR(seen.st_mode)) {
-            mkdir(path.c_str(), 0755);
-        } else {
-            close(open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
-        }
-        const std::string source = "/proc/self/fd/" + std::to_string(fd);
-        if (mount(source.c_str(), path.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
-            why = "cannot bind " + path + " where the sandbox's user reaches it: " + strerror(errno);
-            return false;
-        }
-        close(fd);
-    }
-    return true;
-}
-
 // How many processes and threads `uid` runs now, all over the machine.
 long tasksOf(uid_t uid)
 {
@@ -463,6 +362,7 @@ struct Relay {
     long long taken = 0;
     std::string pending; // taken, not passed on yet
     bool cut = false;
+    std::string first; // the first 4 KiB taken: bwrap's words, when it could not make the sandbox
 };
 
 void note(const std::string& what)
@@ -487,6 +387,7 @@ bool take(Relay& relay)
     }
     const long long kept = std::min<long long>(kOutputLimit - relay.taken, count);
     relay.pending.append(buffer, static_cast<std::size_t>(std::max(kept, 0LL)));
+    relay.first.append(buffer, std::min<std::size_t>(static_cast<std::size_t>(count), 4096 - relay.first.size()));
     relay.taken += std::max(kept, 0LL);
     if (kept < count && !relay.cut) {
         relay.cut = true;
@@ -529,13 +430,18 @@ bool isPipe(int fd)
 
 int main(int argc, char** argv)
 {
+    if (argc > 3 && std::string(argv[1]) == "--ipc-namespace" && std::string(argv[2]) == "--") {
+        return sandbox::runInIpcNamespace(std::vector<std::string>(argv + 3, argv + argc));
+    }
     const Options options = parse(argc, argv);
     signal(SIGPIPE, SIG_IGN);
     // The kernel's own IPC namespace has this number (PROC_IPC_INIT_INO).
     char ipc[64] = {};
     if (readlink("/proc/self/ns/ipc", ipc, sizeof ipc - 1) <= 0 || std::string(ipc) == "ipc:[4026531839]") {
-        note("cannot make the sandbox: refusing to run in the machine's own IPC namespace, where the command "
-             "could reach other programs' shared memory: run the sandbox under `unshare --ipc`, as make grade does");
+        note(
+            "cannot make the sandbox: refusing to run in the machine's own IPC namespace, where the command "
+            "could reach other programs' shared memory: run the sandbox under `sandbox --ipc-namespace`, as make grade "
+            "does");
         return kCannotRun;
     }
 
@@ -556,7 +462,7 @@ int main(int argc, char** argv)
             paths.push_back(options.cache);
         }
         std::string why;
-        if (!openTheWay(paths, why)) {
+        if (!sandbox::openTheWay(paths, why)) {
             note("cannot make the sandbox: " + why);
             return kCannotRun;
         }
@@ -595,6 +501,7 @@ int main(int argc, char** argv)
         }
     }
 
+    const bool errorsRelayed = childEnds[1] >= 0;
     if (pipe2(childEnded, O_CLOEXEC | O_NONBLOCK) != 0) {
         note(std::string("cannot make the sandbox: no pipe: ") + strerror(errno));
         return kCannotRun;
@@ -746,8 +653,14 @@ int main(int argc, char** argv)
     char word[16] = {};
     const ssize_t said = read(started[0], word, sizeof word - 1);
     if (said <= 0 || std::string(word) != "started") {
-        note("cannot make the sandbox: bwrap ended with status " + std::to_string(status) +
-             " before it ran anything (its words are above)");
+        // Everything on standard error came from bwrap, then: its last line says why.
+        std::string bwrapSaid = relays[1].first.substr(0, relays[1].first.find_last_not_of('\n') + 1);
+        bwrapSaid = bwrapSaid.substr(bwrapSaid.find_last_of('\n') + 1);
+        if (!errorsRelayed) {
+            bwrapSaid = "bwrap's words are above, on standard error";
+        }
+        note("cannot make the sandbox: " + (bwrapSaid.empty() ? std::string("bwrap said nothing") : bwrapSaid) +
+             " (bwrap ended with status " + std::to_string(status) + " before it ran anything)");
         return kCannotRun;
     }
     if (status == 128 + SIGXCPU) {

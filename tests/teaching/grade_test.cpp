@@ -12,7 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <map>
+#include <optional>
 
 #include "class.h"
 #include "grade_test_support.h"
@@ -44,6 +46,92 @@ void hostile(const fs::path& folder, const std::string& program)
     fs::copy_file(sources / (program + ".cpp"), folder / "main.cpp");
     fs::copy_file(sources / "window.h", folder / "window.h");
     fs::copy_file(fs::path(GRADE_TEST_DIR) / "targets.h", folder / "targets.h");
+}
+
+// An entry of a zip: its name, its bytes, and its Unix mode, or none, as a
+// zip made on Windows has (unzip then gives it its own default).
+struct ZipEntry {
+    std::string name;
+    std::string data;
+    std::optional<unsigned> mode;
+};
+
+// A zip as the tools that write such modes make it: stored, not compressed.
+void writeZip(const fs::path& path, const std::vector<ZipEntry>& entries)
+{
+    const auto crc32 = [](const std::string& data) {
+        std::uint32_t crc = 0xFFFFFFFFU;
+        for (const char c : data) {
+            crc ^= static_cast<unsigned char>(c);
+            for (int bit = 0; bit < 8; ++bit) {
+                crc = (crc >> 1) ^ (0xEDB88320U & (0U - (crc & 1U)));
+            }
+        }
+        return ~crc;
+    };
+    std::string file;
+    std::string directory;
+    const auto put = [](std::string& to, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            to += static_cast<char>((value >> (8 * i)) & 0xFFU);
+        }
+    };
+    for (const ZipEntry& entry : entries) {
+        const auto offset = static_cast<std::uint32_t>(file.size());
+        const std::uint32_t crc = crc32(entry.data);
+        const auto size = static_cast<std::uint32_t>(entry.data.size());
+        const auto nameSize = static_cast<std::uint32_t>(entry.name.size());
+        put(file, 0x04034b50, 4);
+        for (const auto& [value, bytes] : {std::pair<std::uint32_t, int>{20, 2},
+                                           {0, 2},
+                                           {0, 2},
+                                           {0, 2},
+                                           {0x21, 2},
+                                           {crc, 4},
+                                           {size, 4},
+                                           {size, 4},
+                                           {nameSize, 2},
+                                           {0, 2}}) {
+            put(file, value, bytes);
+        }
+        file += entry.name + entry.data;
+        // Made by Unix (3), with the mode in the high half of the external
+        // attributes; or by MS-DOS (0), with no mode.
+        put(directory, 0x02014b50, 4);
+        for (const auto& [value, bytes] : {std::pair<std::uint32_t, int>{entry.mode ? 0x0314U : 0x0014U, 2},
+                                           {20, 2},
+                                           {0, 2},
+                                           {0, 2},
+                                           {0, 2},
+                                           {0x21, 2},
+                                           {crc, 4},
+                                           {size, 4},
+                                           {size, 4},
+                                           {nameSize, 2},
+                                           {0, 2},
+                                           {0, 2},
+                                           {0, 2},
+                                           {0, 2},
+                                           {entry.mode ? (0100000U | *entry.mode) << 16 : 0U, 4},
+                                           {offset, 4}}) {
+            put(directory, value, bytes);
+        }
+        directory += entry.name;
+    }
+    const auto start = static_cast<std::uint32_t>(file.size());
+    file += directory;
+    put(file, 0x06054b50, 4);
+    const auto count = static_cast<std::uint32_t>(entries.size());
+    for (const auto& [value, bytes] : {std::pair<std::uint32_t, int>{0, 2},
+                                       {0, 2},
+                                       {count, 2},
+                                       {count, 2},
+                                       {static_cast<std::uint32_t>(directory.size()), 4},
+                                       {start, 4},
+                                       {0, 2}}) {
+        put(file, value, bytes);
+    }
+    std::ofstream(path, std::ios::binary) << file;
 }
 
 const std::string kMoodle = "_assignsubmission_file_";
@@ -91,14 +179,18 @@ std::vector<Student> makeClass()
     }
     fs::create_directories(kClass / expected[1].folder); // its main.cpp is a stand-in, made above
     fs::create_directories(kClass / expected[2].folder);
-    // Zoë hands in her whole Visual Studio solution, zipped.
+    // Zoë hands in her whole Visual Studio solution, zipped by a tool that
+    // gives its entries modes only their owner may read, or none at all.
     fs::create_directories(kClass / expected[3].folder);
-    const support::Finished zipped = support::runToEnd(
-        {"sh", "-c", "cd \"$1\" && zip -q -r \"$2\" GlutAlap.sln GlutAlap", "sh", (students / "visual-studio").string(),
-         (kClass / expected[3].folder / "GlutAlap.zip").string()});
-    if (zipped.status != 0) {
-        throw support::Failure("cannot zip the Visual Studio solution: " + zipped.errors);
-    }
+    const fs::path solution = students / "visual-studio";
+    writeZip(kClass / expected[3].folder / "GlutAlap.zip",
+             {{"GlutAlap.sln", readAll(solution / "GlutAlap.sln"), std::nullopt},
+              {"GlutAlap/GlutAlap.cpp", readAll(solution / "GlutAlap" / "GlutAlap.cpp"), 0600},
+              {"GlutAlap/pch.h", readAll(solution / "GlutAlap" / "pch.h"), 0400},
+              {"GlutAlap/pch.cpp", readAll(solution / "GlutAlap" / "pch.cpp"), 0000},
+              {"GlutAlap/GlutAlap.vcxproj", readAll(solution / "GlutAlap" / "GlutAlap.vcxproj"), 0644},
+              {"GlutAlap/GlutAlap.vcxproj.filters", readAll(solution / "GlutAlap" / "GlutAlap.vcxproj.filters"),
+               std::nullopt}});
     fs::create_directories(kClass / expected[4].folder);
     fs::copy_file(students / "calls-windows" / "main.cpp", kClass / expected[4].folder / "main.cpp");
     hostile(kClass / expected[5].folder, "includes");
@@ -175,7 +267,7 @@ TEST_F(GradeTest, EveryStudentGetsTheVerdictExpected)
         SCOPED_TRACE(want.name);
         ASSERT_EQ(byName.count(want.name), 1U) << "no student named so in results.json";
         const results::Student& got = *byName[want.name];
-        EXPECT_EQ(got.step, want.step);
+        EXPECT_EQ(got.step, std::optional<int>(want.step));
         EXPECT_EQ(results::nameOf(got.verdict), want.verdict);
         EXPECT_EQ(got.folder, want.folder);
         ASSERT_TRUE(got.firstNotDone) << "no check not done";
@@ -225,7 +317,8 @@ TEST_F(GradeTest, AgainAndAsAZipItChecksNothingAgain)
     const auto gradesOf = [](const std::vector<results::Student>& students) {
         std::map<std::string, std::string> grades;
         for (const results::Student& student : students) {
-            grades[student.name] = std::string(results::nameOf(student.verdict)) + " " + std::to_string(student.step);
+            grades[student.name] =
+                std::string(results::nameOf(student.verdict)) + " " + std::to_string(student.step.value_or(-1));
         }
         return grades;
     };
@@ -286,6 +379,164 @@ TEST(GradeInput, ABadClassSaysWhy)
         EXPECT_EQ(ran.status, 2) << row.given;
         EXPECT_NE(ran.errors.find(row.said), std::string::npos) << row.given << ": " << ran.errors;
     }
+}
+
+// A folder for stand-ins of the machine's programs (bwrap), which the
+// sandbox's users may run too; removed with the object.
+class StandIns {
+public:
+    StandIns()
+    {
+        std::string made = (fs::temp_directory_path() / "stand-ins-XXXXXX").string();
+        if (mkdtemp(made.data()) == nullptr) {
+            throw support::Failure("cannot make a folder for stand-ins in " + fs::temp_directory_path().string());
+        }
+        dir_ = made;
+        fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    }
+    ~StandIns()
+    {
+        std::error_code error;
+        fs::remove_all(dir_, error);
+    }
+    StandIns(const StandIns&) = delete;
+    StandIns& operator=(const StandIns&) = delete;
+
+    // A bwrap that says `words` and fails, as bwrap does when it cannot
+    // make the sandbox, if `when` (a shell condition) holds; otherwise the
+    // real one.
+    void bwrap(const std::string& words, const std::string& when = "true")
+    {
+        const fs::path stub = dir_ / "bwrap";
+        std::ofstream(stub) << "#!/bin/sh\nif " << when << "; then echo '" << words
+                            << "' >&2; exit 1; fi\nexec /usr/bin/bwrap \"$@\"\n";
+        fs::permissions(stub, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    }
+    // The command with the stand-ins first on PATH.
+    std::vector<std::string> before(std::vector<std::string> command) const
+    {
+        command.insert(command.begin(), {"env", "PATH=" + dir_.string() + ":" + std::getenv("PATH")});
+        return command;
+    }
+    const fs::path& dir() const { return dir_; }
+
+private:
+    fs::path dir_;
+};
+
+// A machine where the sandbox cannot be made stops make grade once, before
+// any student, with bubblewrap's own words and what to do on such a
+// machine; nothing is kept for the next run. Each row plays one machine
+// with a stand-in bwrap that fails as bwrap fails there.
+TEST(GradeInput, ASandboxThatCannotBeMadeStopsTheRunOnce)
+{
+    const fs::path dir = fs::path(GRADE_TEST_DIR) / "no-sandbox";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "class" / ("Anna Kovács_1001" + std::string("_assignsubmission_file")));
+    std::ofstream(dir / "class" / ("Anna Kovács_1001" + std::string("_assignsubmission_file")) / "main.cpp")
+        << "int main() {}\n";
+    // Ubuntu 24.04's AppArmor restriction, played by its file in /proc in
+    // a mount namespace of the run's own (root only).
+    const std::vector<std::string> apparmor = {
+        "unshare",
+        "--mount",
+        "--propagation",
+        "private",
+        "sh",
+        "-c",
+        "mount -t tmpfs tmpfs /proc/sys/kernel && echo 1 >/proc/sys/kernel/apparmor_restrict_unprivileged_userns && "
+        "exec \"$@\"",
+        "sh"};
+    const struct {
+        const char* machine;
+        const char* bwrapSays;
+        bool onUbuntu;
+        const char* whatToDo;
+    } rows[] = {
+        {"Ubuntu 24.04", "bwrap: setting up uid map: Permission denied", true,
+         "kernel.apparmor_restrict_unprivileged_userns = 1"},
+        {"user namespaces off",
+         "bwrap: Creating new namespace failed: nesting depth or /proc/sys/user/max_*_namespaces exceeded (ENOSPC)",
+         false, "sysctl user.max_user_namespaces="},
+        {"only root's namespaces",
+         "bwrap: No permissions to creating new namespace, likely because the kernel does not allow non-privileged "
+         "user namespaces.",
+         false, "sysctl kernel.unprivileged_userns_clone=1"},
+        {"Ubuntu 22.04's bubblewrap", "bwrap: Unknown option --disable-userns", false, "0.8.0 or later"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.machine);
+        if (row.onUbuntu && geteuid() != 0) {
+            continue; // the file in /proc is played as root alone
+        }
+        StandIns standIns;
+        standIns.bwrap(row.bwrapSays);
+        std::vector<std::string> command = {GRADE, (dir / "class").string(), "--out", (dir / "out").string()};
+        if (row.onUbuntu) {
+            command.insert(command.begin(), apparmor.begin(), apparmor.end());
+        }
+        fs::remove_all(dir / "out");
+        const support::Finished ran = support::runToEnd(standIns.before(command), 120000);
+        EXPECT_EQ(ran.status, 2) << ran.output << ran.errors;
+        for (const std::string& said : {std::string("no student was checked: the sandbox cannot be made"),
+                                        std::string(row.bwrapSays), std::string(row.whatToDo)}) {
+            EXPECT_NE(ran.errors.find(said), std::string::npos) << "expected: " << said << "\nit said: " << ran.errors;
+        }
+        EXPECT_EQ(ran.output.find("Anna"), std::string::npos) << "a student was checked: " << ran.output;
+        EXPECT_FALSE(fs::exists(dir / "out" / ".work")) << "something was kept for the next run";
+        EXPECT_FALSE(fs::exists(dir / "out" / "results.json"));
+    }
+}
+
+// Where the sandbox fails for one student, the student could not be
+// checked: no step, in the report, the CSV and the totals, with the
+// sandbox's own words; and graded again, once the machine is put right,
+// the student is checked again, not given the failure as a result.
+TEST(GradeInput, TheGradersFailureIsNoStepAndIsNotKept)
+{
+    const fs::path dir = fs::path(GRADE_TEST_DIR) / "graders-failure";
+    fs::remove_all(dir);
+    const std::string folder = "Bence Tóth_1002_assignsubmission_file_";
+    fs::create_directories(dir / "class" / folder);
+    std::ofstream(dir / "class" / folder / "main.cpp") << "int main( {\n";
+    StandIns standIns;
+    // It fails for the student's own sandboxes only, and only while the marker is there.
+    const fs::path marker = standIns.dir() / "broken";
+    std::ofstream(marker) << "\n";
+    standIns.bwrap("bwrap: the machine said no", "[ -e '" + marker.string() + "' ] && echo \"$*\" | grep -q /.work/");
+    const std::vector<std::string> command =
+        standIns.before({GRADE, (dir / "class").string(), "--out", (dir / "out").string()});
+
+    const support::Finished broken = support::runToEnd(command, 300000);
+    EXPECT_EQ(broken.status, 1) << broken.output << broken.errors;
+    EXPECT_NE(broken.output.find("Bence Tóth: could not check"), std::string::npos) << broken.output;
+    EXPECT_NE(broken.output.find("Could not check: 1 student"), std::string::npos) << broken.output;
+    EXPECT_NE(broken.output.find("By step: none."), std::string::npos) << broken.output;
+    std::vector<results::Student> students = studentsOf(dir / "out");
+    ASSERT_EQ(students.size(), 1U);
+    EXPECT_EQ(students[0].verdict, results::Status::CouldNotCheck);
+    EXPECT_FALSE(students[0].step) << "a step for a student the grader could not check";
+    ASSERT_TRUE(students[0].firstNotDone);
+    EXPECT_NE(students[0].firstNotDone->message.find("bwrap: the machine said no"), std::string::npos)
+        << "the sandbox's own words: " << students[0].firstNotDone->message;
+    EXPECT_NE(readAll(dir / "out" / "grades.csv").find("\nBence Tóth,,Participant 1002,could not check,"),
+              std::string::npos)
+        << readAll(dir / "out" / "grades.csv");
+    const std::string page = readAll(dir / "out" / "report.html");
+    EXPECT_NE(page.find("<tr class=\"grader\">"), std::string::npos) << "the student's row stands out";
+    EXPECT_NE(page.find("bwrap: the machine said no"), std::string::npos);
+
+    fs::remove(marker);
+    const support::Finished again = support::runToEnd(command, 300000);
+    EXPECT_EQ(again.status, 0) << again.output << again.errors;
+    EXPECT_NE(again.output.find("Bence Tóth: step 0, "), std::string::npos) << again.output;
+    EXPECT_EQ(again.output.find("unchanged since the last run)\n"), std::string::npos) << again.output;
+    students = studentsOf(dir / "out");
+    ASSERT_EQ(students.size(), 1U);
+    EXPECT_EQ(students[0].verdict, results::Status::NotYet);
+    EXPECT_EQ(students[0].step, std::optional<int>(0));
 }
 
 // ---- the parts, each alone ------------------------------------------------------

@@ -307,7 +307,10 @@ TEST(Sandbox, SaysWhenItCannotBeMade)
     const support::Finished ran = support::runToEnd(
         sandboxed({"--read", "/no/such/folder", "--", "touch", std::string(GRADE_TEST_DIR) + "/ran"}));
     EXPECT_EQ(ran.status, 126);
-    EXPECT_NE(ran.errors.find("sandbox: cannot make the sandbox: bwrap ended"), std::string::npos) << ran.errors;
+    // In bwrap's own words, not "see above": the caller may keep only the sandbox's line.
+    EXPECT_NE(ran.errors.find("sandbox: cannot make the sandbox: bwrap: Can't find source path /no/such/folder"),
+              std::string::npos)
+        << ran.errors;
     EXPECT_FALSE(fs::exists(std::string(GRADE_TEST_DIR) + "/ran"));
 }
 
