@@ -17,7 +17,8 @@
 // exits 0 for done, 1 for not yet and 2 for could not check: what stopped
 // a check was not the learner's doing (no X server, a missing tool, a check
 // that broke). With --expect (make test, on the steps' own solutions) it
-// exits 0 if the verdict is the one expected, 1 otherwise.
+// exits 0 if the verdict is the one expected and every check could check,
+// 1 otherwise.
 //
 // make grade checks a class's programs with it, each program:
 //   --sandbox   compiled and run in the sandbox (teaching/sandbox)
@@ -305,7 +306,15 @@ int main(int argc, char** argv)
         std::ofstream(summaryFile, std::ios::app) << summary(run);
     }
     if (expected) {
-        return verdict == *expected ? 0 : 1;
+        // The verdict expected, and from checks that all could check: one
+        // that could not is a fault of the checks, whatever the verdict.
+        const bool allChecked = std::none_of(run.checks.begin(), run.checks.end(), [](const results::Check& check) {
+            return check.status == Status::CouldNotCheck;
+        });
+        if (!allChecked) {
+            std::cout << "\n--expect: a check could not check, which is no verdict on the program\n";
+        }
+        return verdict == *expected && allChecked ? 0 : 1;
     }
     return verdict == Status::Done ? 0 : verdict == Status::NotYet ? 1 : 2;
 }

@@ -33,6 +33,10 @@ public:
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
 
+    // The window manager's process (openbox, or mutter), to hold up for a
+    // while, as a busy machine would.
+    pid_t windowManager() const { return parts_.front()->pid(); }
+
 private:
     // A home and settings folders inside this desktop's folder, as environment changes.
     std::vector<std::string> privateHome() const;

@@ -5,6 +5,10 @@
 // a close asked of the window manager keep the proportions and end the
 // program cleanly.
 // ---------------------------------------------------------------------------
+#include <signal.h>
+
+#include <thread>
+
 #include "desktop.h"
 #include "fixture.h"
 
@@ -38,7 +42,7 @@ protected:
     // Waits until the window manager has given the program's window the keyboard.
     bool waitForFocus()
     {
-        return support::pollUntil(5000, [&] { return x->focus() == window; });
+        return waitOnProgram(5000, [&] { return x->focus() == window; });
     }
 
     std::unique_ptr<Desktop> desktop;
@@ -58,7 +62,7 @@ TEST_P(DesktopTest, KeysDoWhatTheyDoOnTheBareServer)
     // The line reports the pointer in the window's own pixels, frame or not.
     const support::Point pointer = x->pointerIn(window);
     pressKeys({"shift+a"});
-    const std::optional<std::string> line = program->readLine(3000);
+    const std::optional<std::string> line = readProgramLine(3000);
     ASSERT_TRUE(line.has_value()) << "shift+a: no line arrived within 3 s";
     const std::string expected = reportLine('A', pointer.x, pointer.y, "SHIFT lenyomva. ");
     EXPECT_TRUE(*line == expected) << "shift+a, with the pointer at (" << pointer.x << "," << pointer.y
@@ -86,11 +90,46 @@ TEST_P(DesktopTest, CloseEndsWithStatusZero)
 {
     x->closeThroughWindowManager(window);
     endReported = true; // it was asked to end
-    const std::optional<int> status = program->waitForExit(5000);
+    const std::optional<int> status = waitForProgramToEnd(5000);
     ASSERT_TRUE(status.has_value()) << "expected the program to end when the window manager closes it";
     EXPECT_TRUE(*status == 0) << "when the window manager closed its window, the program ended with "
                               << exitStatus(*status) << standardError(*program) << "; expected status 0";
 }
+
+// A machine too busy to run the window manager for longer than the 20 s a
+// window is waited for, played by stopping it (SIGSTOP) until then: the
+// program's window, which the window manager must map, is waited for as
+// long as the machine kept the window manager from running, and found. A
+// check that did not count that time would say "no window" of a program
+// that has done nothing wrong.
+class BusyDesktopTest : public DesktopTest {
+protected:
+    void SetUp() override
+    {
+        if (!haveXServer()) {
+            GTEST_SKIP() << "no X server: DISPLAY is not set (make test starts one)";
+        }
+        desktop = std::make_unique<Desktop>(DesktopKind::Openbox);
+        // Held up once it has settled: stopped in the middle of starting,
+        // openbox never manages the windows that came meanwhile.
+        support::sleepMs(1000);
+        const pid_t windowManager = desktop->windowManager();
+        kill(windowManager, SIGSTOP);
+        resumer = std::thread([windowManager] {
+            support::sleepMs(22000);
+            kill(windowManager, SIGCONT);
+        });
+        ProgramTest::SetUp();
+    }
+    void TearDown() override
+    {
+        resumer.join();
+        DesktopTest::TearDown();
+    }
+    std::thread resumer;
+};
+
+TEST_F(BusyDesktopTest, AWindowManagerKeptWaitingIsWaitedFor) { EXPECT_TRUE(x->isFramed(window)); }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopTest, ::testing::Values(DesktopKind::Openbox, DesktopKind::MutterWayland),
                          [](const ::testing::TestParamInfo<DesktopKind>& kind) { return nameOf(kind.param); });

@@ -123,7 +123,7 @@ TEST_F(FaultTest, CloseButtonEndsWithStatusZero)
 {
     x->requestClose(window);
     endReported = true; // it was asked to end
-    const std::optional<int> status = program->waitForExit(5000);
+    const std::optional<int> status = waitForProgramToEnd(5000);
     ASSERT_TRUE(status.has_value()) << "expected the program to end on WM_DELETE_WINDOW; it still runs";
     EXPECT_TRUE(*status == 0) << "when its window was closed, the program ended with " << exitStatus(*status)
                               << "; expected status 0";

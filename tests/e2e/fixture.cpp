@@ -3,6 +3,8 @@
 // ---------------------------------------------------------------------------
 #include "fixture.h"
 
+#include <unistd.h>
+
 #include "failure.h"
 
 #include <algorithm>
@@ -163,8 +165,9 @@ void ProgramTest::SetUp()
     const Launch how = launch();
     program = startProgram(how);
     // Slow under valgrind: a minute there; otherwise a program that shows
-    // nothing in 20 s is broken, and the test should say so soon. A program
-    // that ends before its window shows is not waited for.
+    // nothing in 20 s (of the time the machine gave it) is broken, and the
+    // test should say so soon. A program that ends before its window shows
+    // is not waited for.
     const int patienceMs = how.wrapper.empty() ? 20000 : 60000;
     // A window with another title is the program's too: once one has been
     // there a few seconds, waiting longer for the right title tells nothing.
@@ -173,7 +176,7 @@ void ProgramTest::SetUp()
     std::optional<Window> found;
     std::string others;
     const support::Deadline othersSettled(3000);
-    support::pollUntil(patienceMs, [&] {
+    waitOnProgram(patienceMs, [&] {
         found = x->waitForWindow(kWindowTitle, earlier, 0);
         others.clear();
         for (const Window shown : x->topLevelWindows()) {
@@ -305,6 +308,29 @@ void ProgramTest::expectShows(const std::vector<WorldProbe>& probes, const std::
     pressKeys({"Right"}, 18);
     const Image turned = waitForImage([&](const Image& i) { return shows(i, view, {whereTheShaftWas}); });
     return probe(turned, view, whereTheShaftWas);
+}
+
+std::vector<pid_t> ProgramTest::ours() const { return {getpid()}; }
+
+std::string ProgramTest::tooBusy(const support::Withheld& withheld, double neededMs)
+{
+    return "the machine was too busy for a verdict: in " + decimal(withheld.elapsedMs() / 1000, 1) +
+           " s on the clock it kept the program, or this check's own processes, waiting for " +
+           decimal(withheld.ms() / 1000, 1) + " s, and gave it less than the " + decimal(neededMs / 1000, 1) +
+           " s of its own the check gives it; this says nothing of the program";
+}
+
+std::optional<std::string> ProgramTest::readProgramLine(int timeoutMs)
+{
+    std::optional<std::string> line;
+    waitOnProgram(timeoutMs, [&] { return (line = program->readLine(20)).has_value(); });
+    return line;
+}
+
+std::optional<int> ProgramTest::waitForProgramToEnd(int timeoutMs)
+{
+    waitOnProgram(timeoutMs, [&] { return program->waitForExit(0).has_value(); });
+    return program->waitForExit(0);
 }
 
 } // namespace e2e

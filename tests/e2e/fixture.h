@@ -7,15 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "child.h"
 #include "clock.h"
+#include "failure.h"
 #include "glut_alap.h"
+#include "withheld.h"
 #include "x11.h"
 #include "x_server.h"
 
@@ -88,8 +92,28 @@ protected:
     virtual bool showsAFrame(const Image& image) const;
 
 public:
+    // Waits until `done()` says yes, or the program has been given
+    // `timeoutMs` of the machine's time (support::Withheld: what a busy
+    // machine kept from it, or from this check, its X server or its
+    // desktop, is given back); whether `done()` said yes. If the clock
+    // passes four times the time and 10 s more (90 s at most) before the
+    // program had its time, it throws a support::Failure that says so: the
+    // machine was too busy for a verdict on the program.
+    template <typename Predicate> bool waitOnProgram(int timeoutMs, Predicate done);
+    // What that Failure says, of a wait or a count that needed `neededMs` of
+    // the machine's time and was given less.
+    static std::string tooBusy(const support::Withheld& withheld, double neededMs);
+    // The processes that count as this check's own: the test itself, and
+    // what it started (its X server, its desktop), but the program.
+    std::vector<pid_t> ours() const;
+    // A line of the program's standard output, or none within `timeoutMs`
+    // of the machine's time, as waitOnProgram() counts it.
+    std::optional<std::string> readProgramLine(int timeoutMs);
+    // Its exit status, or none within `timeoutMs` of the machine's time.
+    std::optional<int> waitForProgramToEnd(int timeoutMs);
     // Captures the window until `wanted` holds for the picture, or the
-    // timeout ends; the last picture either way, for the test to judge.
+    // program has been given `timeoutMs`, as waitOnProgram() counts it; the
+    // last picture either way, for the test to judge.
     template <typename Predicate> Image waitForImage(Predicate wanted, int timeoutMs = 5000);
     // Waits until the window shows all the probes, then checks each.
     void expectShows(const std::vector<WorldProbe>& probes, const std::string& after);
@@ -127,10 +151,28 @@ public:
     bool endedOnLastKey = false;
 };
 
+template <typename Predicate> bool ProgramTest::waitOnProgram(int timeoutMs, Predicate done)
+{
+    support::Withheld withheld({program->pid()}, ours());
+    const double limitMs = std::min(90000.0, 4.0 * timeoutMs + 10000);
+    bool given = false;
+    const bool answered = support::pollUntil(limitMs, [&] {
+        if (done()) {
+            return true;
+        }
+        given = withheld.givenMs() >= timeoutMs;
+        return given;
+    });
+    if (!answered) {
+        throw support::Failure(tooBusy(withheld, timeoutMs));
+    }
+    return !given || done();
+}
+
 template <typename Predicate> Image ProgramTest::waitForImage(Predicate wanted, int timeoutMs)
 {
     Image image;
-    support::pollUntil(timeoutMs, [&] { return wanted(image = x->capture(window)); });
+    waitOnProgram(timeoutMs, [&] { return wanted(image = x->capture(window)); });
     return image;
 }
 

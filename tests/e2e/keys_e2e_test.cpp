@@ -49,7 +49,7 @@ TEST_F(KeysTest, CharacterKeysPrintTheirLineAtOnce)
         // Read while the program runs on: a line held in a buffer never arrives.
         std::optional<std::string> line;
         try {
-            line = program->readLine(3000);
+            line = readProgramLine(3000);
         } catch (const support::Failure&) {
             // Its standard output ended: so has the program, most likely.
             if (!program->waitForExit(1000).has_value()) {

@@ -14,7 +14,29 @@
 namespace e2e {
 namespace {
 
-using PaceTest = ProgramTest;
+class PaceTest : public ProgramTest {
+protected:
+    // Counts something against the clock (frames), as `count` does, over
+    // about `ms`, until a count that the machine did not spoil: one in which
+    // it kept the program, or this check's own processes, waiting for more
+    // than a tenth of the time (support::Withheld). A count that `enough`
+    // already finds enough stands, spoilt or not. After five spoilt counts
+    // it throws the Failure that says the machine was too busy.
+    template <typename Count, typename Enough> auto fairly(int ms, Count count, Enough enough)
+    {
+        for (int tries = 0;; ++tries) {
+            support::Withheld withheld({program->pid()}, ours());
+            auto counted = count();
+            withheld.look();
+            if (enough(counted) || withheld.ms() <= 0.1 * withheld.elapsedMs()) {
+                return counted;
+            }
+            if (tries == 4) {
+                throw support::Failure(tooBusy(withheld, ms));
+            }
+        }
+    }
+};
 
 // The rotor turns 5 degrees a tick about its shaft, a tick about every
 // 50 ms. Seen frame by frame (each tick asks for exactly one frame), the
@@ -43,7 +65,8 @@ TEST_F(PaceTest, RotorTurnsFiveDegreesATickAboutItsShaft)
     // A rotor that does not turn draws no frames (one may be reported as the
     // window settles); no use waiting long for them. At 50 ms a tick a second
     // brings about 20, and the fifth comes in about a quarter of it.
-    const int firstSecond = x->waitForFrames(window, 5, 1000);
+    const int firstSecond = fairly(
+        1000, [&] { return x->waitForFrames(window, 5, 1000); }, [](int frames) { return frames >= 5; });
     ASSERT_TRUE(firstSecond >= 5) << firstSecond << (firstSecond == 1 ? " frame" : " frames")
                                   << " in the first second; expected 5 at least (about 20, a frame a tick): "
                                   << "is the rotor turning?";
@@ -100,11 +123,21 @@ TEST_F(PaceTest, RotorTurnsFiveDegreesATickAboutItsShaft)
     // A half turn shorter than 36 frames, with a wait of a tick and a half
     // or more in it, may be a frame the watcher missed on a busy machine,
     // not the program's turn: such a watch is made again, up to three times.
-    Watch w = watch();
+    // So is a watch in which the machine kept the program or the watcher
+    // waiting (fairly()): its frames a second say nothing of the program.
+    const auto perSecondOf = [](const Watch& w) {
+        return (w.frames - 1) * 1000.0 / (static_cast<double>(std::max(w.lastNs - w.firstNs, 1LL)) / 1e6);
+    };
+    const auto fairWatch = [&] {
+        return fairly(4000, watch, [&](const Watch& w) {
+            return halfTurnsOf36(w.endOnFrames) && perSecondOf(w) >= 14.0 && perSecondOf(w) <= 21.0;
+        });
+    };
+    Watch w = fairWatch();
     for (int tries = 1; tries < 3 && !halfTurnsOf36(w.endOnFrames) && w.endOnFrames.size() == 3u &&
                         w.endOnFrames.back() - w.endOnFrames.front() < 72 && w.longestGapMs >= 75;
          ++tries) {
-        w = watch();
+        w = fairWatch();
     }
     const int frame = w.frames;
     const std::vector<int>& endOnFrames = w.endOnFrames;
@@ -122,7 +155,7 @@ TEST_F(PaceTest, RotorTurnsFiveDegreesATickAboutItsShaft)
                                 : "only at frame" + std::string(endOnFrames.size() > 1 ? "s " : " ") + endOnAt)
         << " of " << frame << " frames in 20 s; expected 3 times, a half turn (36 frames at 5 degrees a frame) apart";
     const double watchedMs = static_cast<double>(std::max(w.lastNs - w.firstNs, 1LL)) / 1e6;
-    const double perSecond = (frame - 1) * 1000.0 / watchedMs;
+    const double perSecond = perSecondOf(w);
     RecordProperty("frames_per_s", std::to_string(perSecond));
     const std::string pace = decimal(perSecond, 1) + " frames a second (" + std::to_string(frame) + " frames in " +
                              decimal(watchedMs, 0) + " ms)";
@@ -172,12 +205,17 @@ TEST_F(PaceTest, F1AndF2SetThePace)
     };
     // Other work on the machine can make a tick come late, never early: of
     // up to three counts, the best is the pace the program keeps. Counting
-    // stops at the first that comes within 15% of 1000 / delay a second.
+    // stops at the first that comes within 15% of 1000 / delay a second. A
+    // count in which the machine kept the program or the counter waiting
+    // is no count (fairly()).
     const auto framesPerSecond = [&](int delayMs) {
         const int measureMs = delayMs >= 50 ? 2000 : 1000;
         double best = 0;
         for (int count = 0; count < 3 && best < 0.85 * 1000.0 / delayMs; ++count) {
-            best = std::max(best, x->countFrames(window, measureMs) * 1000.0 / measureMs);
+            const int frames = fairly(
+                measureMs, [&] { return x->countFrames(window, measureMs); },
+                [&](int counted) { return counted * 1000.0 / measureMs >= 0.85 * 1000.0 / delayMs; });
+            best = std::max(best, frames * 1000.0 / measureMs);
         }
         return best;
     };

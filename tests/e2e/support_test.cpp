@@ -7,10 +7,12 @@
 #include <functional>
 #include <memory>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include "failure.h"
 #include "fixture.h"
+#include "withheld.h"
 
 namespace e2e {
 namespace {
@@ -94,6 +96,36 @@ TEST(MachineTurnTest, ComesOnlyWhenNoOtherHoldsIt)
     EXPECT_TRUE(failsSaying([&] { support::MachineTurn second(name, 200); }, "did not come within 200 ms"));
     first.reset();
     support::MachineTurn second(name, 1000); // released: it comes at once
+}
+
+// Time withheld: a stop of the check's own processes counts, whole; the
+// program's own stop does not, nor its waits on its own busy threads; and
+// nothing is withheld from processes that sleep.
+TEST(WithheldTest, CountsTheMachinesDelaysNotTheProgramsOwn)
+{
+    const auto watched = [](const std::vector<std::string>& words, bool asProgram, bool stop) {
+        support::Child child(command(words));
+        if (stop) {
+            kill(child.pid(), SIGSTOP);
+        }
+        support::Withheld withheld(asProgram ? std::vector<pid_t>{child.pid()} : std::vector<pid_t>{},
+                                   asProgram ? std::vector<pid_t>{} : std::vector<pid_t>{child.pid()});
+        support::pollUntil(800, [&] {
+            withheld.look();
+            return false;
+        });
+        kill(child.pid(), SIGCONT);
+        return withheld.ms();
+    };
+    const std::vector<std::string> sleeper = {"sleep", "5"};
+    EXPECT_GT(watched(sleeper, false, true), 600) << "a stopped process of the check's own: its stop is withheld";
+    EXPECT_LT(watched(sleeper, true, true), 100) << "the program stopped itself: nothing withheld";
+    EXPECT_LT(watched(sleeper, false, false), 100) << "a process that sleeps: nothing withheld";
+    // Three times as many busy threads as cores keep one another waiting.
+    const std::string threads = std::to_string(3 * sysconf(_SC_NPROCESSORS_ONLN));
+    const std::vector<std::string> busy = {"sh", "-c",
+                                           "for i in $(seq " + threads + "); do (while :; do :; done) & done; wait"};
+    EXPECT_LT(watched(busy, true, false), 100) << "the program kept the processors busy itself: nothing withheld";
 }
 
 using HelperTest = ProgramTest;

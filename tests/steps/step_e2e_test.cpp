@@ -100,8 +100,9 @@ TEST_F(StepClearTest, EveryFrameIsClearedToBlack)
     // handles them all before it draws, and would end before its first frame.
     // Damage says nothing here: Xvfb reported it for an exposed window whose
     // program never drew. So the window is painted a colour of the test's
-    // own before each, and a frame is there once no pixel shows it. A program that others' checks keep waiting
-    // for the processor, on a busy machine, is given 20 s for the first.
+    // own before each, and a frame is there once no pixel shows it. The
+    // program is given 20 s of the machine's time for the first, and 5 s
+    // after each resize (waitOnProgram()).
     const Rgb painted{13, 7, 251};
     const auto drawnOver = [&](int timeoutMs) {
         const auto over = [&](const Image& shown) {
@@ -122,7 +123,7 @@ TEST_F(StepClearTest, EveryFrameIsClearedToBlack)
     }
     x->requestClose(window);
     endReported = true; // it was asked to end
-    ASSERT_TRUE(program->waitForExit(20000).has_value()) << "the program did not end when its window was closed";
+    ASSERT_TRUE(waitForProgramToEnd(20000).has_value()) << "the program did not end when its window was closed";
     const support::Finished dump = support::runToEnd({"apitrace", "dump", "--color=never", trace()});
     if (dump.status != 0) {
         throw support::Failure("apitrace could not read its trace: " + dump.errors);

@@ -23,6 +23,16 @@ add_dependencies(step_tests glut_alap_frame)
 function(glut_alap_steps_solutions)
   set(_out ${CMAKE_CURRENT_BINARY_DIR}/steps/solutions)
   set(_work ${CMAKE_CURRENT_BINARY_DIR}/steps/programs)
+  # Step 8's program, which meets step 9's desktops, works in a folder as
+  # deep as a clone in a teacher's folders may lie (160 characters and
+  # more), where no socket fits (107 bytes at most): the desktops must make
+  # theirs elsewhere.
+  set(_deep ${_work}/8)
+  string(LENGTH "${_deep}" _depth)
+  while(_depth LESS 160)
+    string(REPLACE "/steps/programs/" "/steps/programs/deep/" _deep "${_deep}")
+    string(LENGTH "${_deep}" _depth)
+  endwhile()
   add_test(NAME steps.solutions COMMAND ${GLUT_ALAP_GIVING_WAY} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/solutions.sh ${PROJECT_SOURCE_DIR} ${_out})
   set_tests_properties(steps.solutions PROPERTIES FIXTURES_SETUP steps_solutions LABELS steps)
   set(_names window band rotor proportions text animation view-keys speed-keys key-report)
@@ -35,11 +45,15 @@ function(glut_alap_steps_solutions)
     list(GET _names ${step} _next_name)
     math(EXPR _index "${step} - 1")
     list(GET _names ${_index} _name)
+    set(_here ${_work}/${step})
+    if(step EQUAL 8)
+      set(_here ${_deep})
+    endif()
     add_test(NAME steps.${step}-${_name}.done
-      COMMAND step_checks ${step} --dir ${_out}/${step} --work ${_work}/${step} --only --expect done)
+      COMMAND step_checks ${step} --dir ${_out}/${step} --work ${_here} --only --expect done)
     add_test(NAME steps.${step}-${_name}.not-yet-${_next}
-      COMMAND step_checks ${_next} --dir ${_out}/${step} --work ${_work}/${step} --only --expect not-yet
-              --json ${_work}/${step}/not-yet-${_next}.json)
+      COMMAND step_checks ${_next} --dir ${_out}/${step} --work ${_here} --only --expect not-yet
+              --json ${_here}/not-yet-${_next}.json)
     # Steps 6 and 8 count frames against time, as the pace tests do.
     set(_quiet)
     if(step EQUAL 6 OR step EQUAL 8)
