@@ -10,7 +10,7 @@
 #   make package      build a Debian package
 #   make windows      cross-build the Windows program and its zip (MinGW-w64)
 #   make bench        measure what a frame costs against a floor and glxgears
-#   make bench-grade  measure make grade on a class of 30 whole programs
+#   make bench-grade  measure make grade on a class of 30 whole programs (BUSY=2: on a busy machine)
 # Missing Debian packages are installed when run as root; otherwise the
 # exact apt-get command is printed. On macOS only `make run` (and build)
 # apply; the rest need Linux and say so.
@@ -198,13 +198,16 @@ bench:
 	@$(MAKE) --no-print-directory build TARGETS="bench bench-floor bench-frame-probe"
 	XDG_CACHE_HOME=$(abspath $(BUILD_DIR))/cache tools/bench.sh $(BUILD_DIR)
 
-# make grade on a class of 30 whole programs, graded and graded again, and
-# the sandbox's cost for each start of a program (about ten minutes).
+# make grade on a class of 30 whole programs (STUDENTS), graded and graded
+# again, and the sandbox's cost for each start of a program (about ten
+# minutes); BUSY=2 RUNS=3 grades it three times while two busy loops keep
+# the processors busy, and counts the wrong verdicts.
 bench-grade:
 	@tools/ensure-packages.sh $(GRADE_PACKAGES) git
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DGLUT_ALAP_TESTS=ON -DGLUT_ALAP_QUICK_TESTS=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target grade
-	XDG_CACHE_HOME=$(abspath $(BUILD_DIR))/cache tools/bench-grade.sh $(BUILD_DIR) 30 $(JOBS)
+	XDG_CACHE_HOME=$(abspath $(BUILD_DIR))/cache tools/bench-grade.sh $(BUILD_DIR) $(or $(STUDENTS),30) $(JOBS) \
+	    $(or $(BUSY),0) $(or $(RUNS),1)
 endif
 
 clean:

@@ -30,12 +30,17 @@ leave='
     wait 2>/dev/null
     true'
 
-# A /tmp as a machine's, with its socket folder, and what is in it after.
-#   in_own_tmp PATH_FIRST: runs with-xvfb around the command there; prints the listing after
+# A /tmp as a machine's, with its socket folder (writable, or read only as
+# WSL mounts it), and what is in it after.
+#   in_own_tmp PATH_FIRST [read-only]: runs with-xvfb around the command
+#   there; prints the listing after, or fails
 in_own_tmp() {
-    bwrap --dev-bind / / --perms 1777 --tmpfs /tmp --setenv PATH "$1:$PATH" --unsetenv GLUT_ALAP_OWN_TMP -- \
-        bash -c 'mkdir -m 1777 /tmp/.X11-unix && "$1" bash -c "$2" >/dev/null && ls -A /tmp /tmp/.X11-unix' \
-        own-tmp "$with_xvfb" "$leave"
+    local sockets=(--perms 1777 --dir /tmp/.X11-unix)
+    [ "${2:-}" != read-only ] || sockets=(--ro-bind "$work/read-only" /tmp/.X11-unix)
+    mkdir -p "$work/read-only"
+    bwrap --dev-bind / / --perms 1777 --tmpfs /tmp "${sockets[@]}" --setenv PATH "$1:$PATH" \
+        --unsetenv GLUT_ALAP_OWN_TMP -- \
+        bash -c '"$1" bash -c "$2" >/dev/null && ls -A /tmp /tmp/.X11-unix' own-tmp "$with_xvfb" "$leave"
 }
 
 rm -rf "$work"
@@ -51,4 +56,14 @@ leave='mktemp >/dev/null; touch "$TMPDIR/a-tool-s-file"; [ "${TMPDIR#/tmp/glut-a
 after=$(in_own_tmp "$work/no-namespaces") || true
 [ "$after" = "$empty" ] && ok "without namespaces: TMPDIR is the run's own, and gone after it" ||
     fail "without namespaces: expected /tmp as before; after the run it holds: $(tr '\n' ' ' <<<"$after")"
+# WSL: the machine's /tmp/.X11-unix is read only. The X servers make their
+# sockets in the run's own /tmp, where the sandbox finds the server's file;
+# without a /tmp of the run's own, with-xvfb says why it cannot.
+leave='test -S "/tmp/.X11-unix/X${DISPLAY#:}"'
+after=$(in_own_tmp /nonexistent read-only) || true
+[ -n "$after" ] && ok "/tmp/.X11-unix read only: the X server's socket is made in the run's own /tmp" ||
+    fail "/tmp/.X11-unix read only: expected a socket file for DISPLAY in the run's own /tmp; there was none"
+said=$(in_own_tmp "$work/no-namespaces" read-only 2>&1) || true
+grep -q "/tmp/.X11-unix is read only" <<<"$said" && ok "/tmp/.X11-unix read only, no namespaces: with-xvfb says why" ||
+    fail "/tmp/.X11-unix read only, no namespaces: expected with-xvfb to say the folder is read only; it said: $said"
 exit $((failures > 0))

@@ -5,11 +5,18 @@
 # unchanged; and the sandbox's cost for each start of a program (making
 # the sandbox around a command that does nothing, against the command
 # alone). Results go to BUILD_DIR/bench-grade/results.md.
-#   tools/bench-grade.sh BUILD_DIR [STUDENTS] [JOBS]     (make bench-grade)
+# With BUSY, that many busy loops at the grader's own priority keep the
+# processors busy while the class is graded, RUNS times, each from
+# nothing: as a browser and a video call beside it would on a teacher's
+# laptop. Every student hands in a whole program, so any verdict but step
+# 9 is a wrong one; a could not check is counted apart, as no verdict.
+#   tools/bench-grade.sh BUILD_DIR [STUDENTS] [JOBS] [BUSY] [RUNS]     (make bench-grade)
 set -euo pipefail
 build=$(realpath "$1")
 students=${2:-30}
 jobs=${3:-$(nproc)}
+busy=${4:-0}
+runs=${5:-1}
 top=$(cd "$(dirname "$0")/.." && pwd)
 out=$build/bench-grade
 rm -rf "$out"
@@ -42,21 +49,42 @@ sandboxed=$("$sandbox" --ipc-namespace -- bash -c "$(declare -f per_start); star
 grade() { # LABEL: grades the class, and says how long it took
     local begin end
     begin=$(date +%s)
-    "$build/teaching/grade" "$out/class" --out "$out/graded" --jobs "$jobs" | tee "$out/$1.log" | sed 's/^/    /' >&2
+    "$build/teaching/grade" "$out/class" --out "$out/graded" --jobs "$jobs" | tee "$out/$1.log" | sed 's/^/    /' >&2 ||
+        true
     end=$(date +%s)
     echo $((end - begin))
 }
-echo "Grading $students whole programs, $jobs at a time, on $(nproc) cores"
-first=$(grade first | tail -n 1)
+minutes() { echo "$(($1 / 60)) min $(($1 % 60)) s"; }
+loops=()
+stop_loops() { [ ${#loops[@]} -eq 0 ] || kill "${loops[@]}" 2>/dev/null; loops=(); }
+trap stop_loops EXIT
+
+rows=()
+for run in $(seq "$runs"); do
+    rm -rf "$out/graded"
+    for _ in $(seq "$busy"); do
+        bash -c 'while :; do :; done' &
+        loops+=($!)
+    done
+    echo "Grading $students whole programs, $jobs at a time, on $(nproc) cores, with $busy busy loops (run $run of $runs)"
+    took=$(grade "run-$run" | tail -n 1)
+    stop_loops
+    at9=$(grep -c ': step 9, ' "$out/run-$run.log" || true)
+    unchecked=$(grep -c ': could not check, ' "$out/run-$run.log" || true)
+    wrong=$((students - at9 - unchecked))
+    rows+=("| $run | $busy | $(minutes "$took") | $at9 of $students | $wrong | $unchecked |")
+done
 echo "Grading them again, unchanged"
 again=$(grade again | tail -n 1)
-steps=$(grep -c ': step 9, ' "$out/first.log" || true)
 
 {
+    echo "| run | busy loops | a class of $students whole programs, $jobs at a time, on $(nproc) cores | judged at step 9 |" \
+        "wrong verdicts | could not check |"
+    echo "|---|---|---|---|---|---|"
+    printf '%s\n' "${rows[@]}"
+    echo
     echo "| what | measured |"
     echo "|---|---|"
-    echo "| a class of $students whole programs, $jobs at a time, on $(nproc) cores | $((first / 60)) min $((first % 60)) s |"
-    echo "| students graded at step 9 | $steps of $students |"
     echo "| the same class again, unchanged | $again s |"
     echo "| a start of \`true\` | $alone ms |"
     echo "| a start of \`true\` in the sandbox | $sandboxed ms |"

@@ -29,6 +29,12 @@ if [ -z "${GLUT_ALAP_OWN_TMP:-}" ] && command -v bwrap >/dev/null &&
 fi
 own_tmp=
 if [ -z "${GLUT_ALAP_OWN_TMP:-}" ]; then
+    if [ -d /tmp/.X11-unix ] && [ ! -w /tmp/.X11-unix ]; then
+        echo "with-xvfb: the X servers cannot make their sockets: /tmp/.X11-unix is read only (WSL mounts it so)," \
+            "and no /tmp of the run's own could be made here (bubblewrap missing, or no user namespaces for" \
+            "this user). As root: mount -o remount,rw /tmp/.X11-unix, or run it as root." >&2
+        exit 1
+    fi
     own_tmp=$(mktemp -d "${TMPDIR:-/tmp}/glut-alap-XXXXXX")
     export TMPDIR=$own_tmp GLUT_ALAP_OWN_TMP=folder
 fi

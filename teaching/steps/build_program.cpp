@@ -216,6 +216,14 @@ Build buildProgram(const fs::path& dir, const fs::path& work, const std::string&
         if (!limit.empty()) {
             return {Status::NotYet, "the program could not be compiled: " + limit};
         }
+        // The program's own files are the checks' copies, made readable to
+        // the compiler: one it cannot read is the checks' fault.
+        const std::string first = firstError(compiled.errors);
+        if (first.find(dir.string()) != std::string::npos && first.find("Permission denied") != std::string::npos) {
+            return {Status::CouldNotCheck, "the compiler may not read the program's own files (a fault of the "
+                                           "checks, not the program's): " +
+                                               first};
+        }
         return {Status::NotYet, "the program does not compile; the first error:\n" + firstError(compiled.errors) +
                                     windowsCall(compiled.errors, sources)};
     }

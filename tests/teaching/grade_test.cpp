@@ -539,6 +539,27 @@ TEST(GradeInput, TheGradersFailureIsNoStepAndIsNotKept)
     EXPECT_EQ(students[0].step, std::optional<int>(0));
 }
 
+// A file of the program's that the compiler, in the sandbox, may not read is
+// the checks' fault, not the program's: could not check, not "does not compile".
+TEST(GradeInput, AFileTheCompilerMayNotReadIsNoFaultOfTheProgram)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "not root: the compiler runs as the same user, who reads their own files";
+    }
+    const fs::path dir = fs::path(GRADE_TEST_DIR) / "unreadable";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "program");
+    std::ofstream(dir / "program" / "main.cpp") << "int main() {}\n";
+    fs::permissions(dir / "program" / "main.cpp", fs::perms::owner_read | fs::perms::owner_write);
+    const support::Finished ran =
+        support::runToEnd({SANDBOX, "--ipc-namespace", "--", STEP_CHECKS, "1", "--sandbox", "--dir",
+                           (dir / "program").string(), "--work", (dir / "work").string()},
+                          120000);
+    EXPECT_EQ(ran.status, 2) << ran.output << ran.errors;
+    EXPECT_NE(ran.output.find("[could not check] the compiler may not read the program's own files"), std::string::npos)
+        << ran.output;
+}
+
 // ---- the parts, each alone ------------------------------------------------------
 
 TEST(GradeParts, TheStudentsNameIsWhatMoodleGaveBeforeTheId)

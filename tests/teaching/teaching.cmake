@@ -36,7 +36,7 @@ target_compile_definitions(grade_tests PRIVATE SANDBOX="$<TARGET_FILE:sandbox>" 
   HOSTILE_DIR="${CMAKE_CURRENT_BINARY_DIR}" GRADE_TEST_DIR="${GRADE_TEST_DIR}"
   GRADE_SOURCE_DIR="${CMAKE_CURRENT_LIST_DIR}" STEP_SOLUTIONS="${CMAKE_CURRENT_BINARY_DIR}/steps/solutions"
   GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/golden" GOLDEN_STEP_RUN="${GOLDEN_STEP_RUN}"
-  BUILD_DIR="${PROJECT_BINARY_DIR}" SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  BUILD_DIR="${PROJECT_BINARY_DIR}" SOURCE_DIR="${PROJECT_SOURCE_DIR}" STEP_CHECKS="$<TARGET_FILE:step_checks>")
 list(TRANSFORM _hostile PREPEND hostile_)
 add_dependencies(grade_tests grade sandbox ${_hostile})
 glut_alap_test_code(grade_tests)
