@@ -25,12 +25,12 @@ CMAKE_FLAGS  := -DCMAKE_BUILD_TYPE=Release $(if $(CI),-DGLUT_ALAP_WERROR=ON)
 
 BUILD_PACKAGES    := cmake g++ make freeglut3-dev libgl-dev libgl1-mesa-dri
 HEADLESS_PACKAGES := xvfb xdotool imagemagick
-CHECK_PACKAGES    := $(BUILD_PACKAGES) libgtest-dev nlohmann-json3-dev pkg-config libx11-dev libxdamage-dev libxtst-dev xvfb
+CHECK_PACKAGES    := $(BUILD_PACKAGES) libgtest-dev nlohmann-json3-dev libzip-dev pkg-config libx11-dev libxdamage-dev libxtst-dev xvfb
 PICTURE_PACKAGES  := $(CHECK_PACKAGES) apitrace imagemagick binutils git chromium bubblewrap unzip
 EXERCISE_PACKAGES := $(CHECK_PACKAGES) apitrace imagemagick
 STEP_PACKAGES     := $(CHECK_PACKAGES) apitrace imagemagick openbox mutter xwayland dbus-daemon
-GRADE_PACKAGES    := $(STEP_PACKAGES) bubblewrap unzip
-TEST_PACKAGES     := $(BUILD_PACKAGES) libgtest-dev nlohmann-json3-dev pkg-config libx11-dev libxdamage-dev libxtst-dev xvfb xdotool imagemagick \
+GRADE_PACKAGES    := $(STEP_PACKAGES) bubblewrap unzip libzip-dev
+TEST_PACKAGES     := $(BUILD_PACKAGES) libgtest-dev nlohmann-json3-dev libzip-dev pkg-config libx11-dev libxdamage-dev libxtst-dev xvfb xdotool imagemagick \
                      valgrind clang clang-tidy clang-format cppcheck binutils \
                      desktop-file-utils man-db file dpkg-dev lintian appstream \
                      openbox mutter xwayland dbus-daemon \
@@ -167,18 +167,24 @@ step:
 
 # A class's programs, as Moodle's "Download all submissions" gives them (a
 # folder or its zip), each checked as make step N=9 checks one, but in a
-# sandbox, JOBS at once; grades.csv, results.json and report.html in OUT
-# (build/grade/<class> unless said). It exits 0 when every student got a
-# verdict, 1 when some could not be checked, 2 when the class cannot be read.
-# A name of a file is quoted as the shell needs, whatever it holds.
+# sandbox, JOBS at once; report.html, grades.csv, results.json and
+# feedback.zip (each student's page, for Moodle) in OUT (build/grade/<class>
+# unless said), and with WORKSHEET, Moodle's grading worksheet filled
+# (grading-worksheet.csv; SCALE: the grade of each step, 0 to 9). The grader
+# exits 0 when every student got a verdict, 1 when some could not be
+# checked, and 2 when the class or worksheet cannot be read or no sandbox
+# can be made; make then stops with its own status 2, its last line naming
+# the grader's. A name of a file is quoted as the shell needs, whatever it holds.
 quoted = '$(subst ','\'',$(1))'
 grade:
-	@test -n "$(CLASS)" || { echo "Say which class: make grade CLASS=<folder or zip> [OUT=<folder>] [JOBS=<n>] (docs/teaching.md)" >&2; exit 2; }
+	@test -n "$(CLASS)" || { echo "Say which class: make grade CLASS=<folder or zip> [OUT=<folder>] [JOBS=<n>]" \
+	    "[WORKSHEET=<Moodle's grading worksheet>] [SCALE=<ten grades>] (docs/teaching.md)" >&2; exit 2; }
 	@tools/ensure-packages.sh $(GRADE_PACKAGES) || { echo "make grade: the packages it needs are not installed (the reason is above)." >&2; exit 2; }
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DGLUT_ALAP_TESTS=ON -DGLUT_ALAP_QUICK_TESTS=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target grade
 	XDG_CACHE_HOME=$(abspath $(BUILD_DIR))/cache $(BUILD_DIR)/teaching/grade $(call quoted,$(call home,$(CLASS))) \
-	    $(if $(OUT),--out $(call quoted,$(call home,$(OUT)))) --jobs $(JOBS)
+	    $(if $(OUT),--out $(call quoted,$(call home,$(OUT)))) --jobs $(JOBS) \
+	    $(if $(WORKSHEET),--worksheet $(call quoted,$(call home,$(WORKSHEET)))) $(if $(SCALE),--scale $(call quoted,$(SCALE)))
 
 # A Debian package in $(BUILD_DIR)/package/.
 package:

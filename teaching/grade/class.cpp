@@ -22,8 +22,8 @@ using sandbox::sandboxed;
 
 namespace {
 
-// "<Full Name>_<id>_assignsubmission_<kind>_" and, in a flat download, the file's name after it.
-const std::regex kMoodle("^(.*)_([0-9]+)_assignsubmission_[A-Za-z]+_(.*)$");
+// "<prefix>[_<number>]_assignsubmission_<kind>[_[<file>]]" (class.h).
+const std::regex kMoodle("^(.*?)(?:_([0-9]+))?_assignsubmission_([A-Za-z0-9]+)(?:_(.*))?$");
 
 // FNV-1a, 64 bits: enough to tell one program from another in a cache.
 struct Digest {
@@ -156,45 +156,64 @@ void copyRegular(const fs::path& from, const fs::path& to, std::vector<std::stri
 
 } // namespace
 
-std::string studentName(const std::string& folder)
+std::optional<MoodleName> moodleName(const std::string& name)
 {
     std::smatch found;
-    return std::regex_match(folder, found, kMoodle) ? found[1].str() : folder;
-}
-
-std::string participantNumber(const std::string& folder)
-{
-    std::smatch found;
-    return std::regex_match(folder, found, kMoodle) ? found[2].str() : "";
+    if (!std::regex_match(name, found, kMoodle) || found[1].str().empty()) {
+        return std::nullopt;
+    }
+    return MoodleName{found[1].str(), found[2].str(), found[3].str(), found[4].str()};
 }
 
 std::vector<Student> studentsIn(const fs::path& classFolder)
 {
     std::map<std::string, Student> byKey;
+    std::map<std::string, std::vector<std::string>> numbersOf; // by prefix
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(classFolder, error)) {
         const std::string name = entry.path().filename().string();
         const fs::file_status status = fs::symlink_status(entry.path(), error);
-        std::smatch found;
-        const bool moodle = std::regex_match(name, found, kMoodle);
+        const std::optional<MoodleName> moodle = moodleName(name);
         // A plain file is a student's only in Moodle's flat download.
-        if (!fs::is_directory(status) && !(fs::is_regular_file(status) && moodle && !found[3].str().empty())) {
+        const bool flatFile = fs::is_regular_file(status) && moodle && !moodle->file.empty();
+        if ((!fs::is_directory(status) && !flatFile) || name == "__MACOSX") {
             continue;
         }
-        if (name == "__MACOSX") {
-            continue;
+        const std::string key = moodle ? moodle->prefix + "_" + moodle->number : "/" + name;
+        Student& student = byKey[key];
+        student.moodle = moodle.has_value();
+        student.name = moodle ? moodle->prefix : name;
+        student.number = moodle ? moodle->number : "";
+        if (!moodle || moodle->kind == "file") {
+            student.folders.push_back(entry.path());
+            if (fs::is_directory(status) && student.folderName.empty()) {
+                student.folderName = moodle ? name : "";
+            }
+        } else {
+            const std::string what = moodle->kind == "onlinetext" ? "online text" : moodle->kind;
+            if (std::find(student.besides.begin(), student.besides.end(), what) == student.besides.end()) {
+                student.besides.push_back(what);
+            }
         }
-        const std::string id = moodle ? found[1].str() + "_" + found[2].str() : name;
-        Student& student = byKey[id];
-        student.name = moodle ? found[1].str() : name;
-        student.folders.push_back(entry.path());
+        if (moodle && student.folderName.empty()) {
+            // As Moodle 4.1 and later name it, for the feedback zip.
+            student.folderName =
+                moodle->prefix + (moodle->number.empty() ? "" : "_" + moodle->number) + "_assignsubmission_file";
+        }
+        std::vector<std::string>& numbers = numbersOf[student.name];
+        if (moodle && std::find(numbers.begin(), numbers.end(), moodle->number) == numbers.end()) {
+            numbers.push_back(moodle->number);
+        }
         Digest digest;
-        digest.add(id);
+        digest.add(key);
         student.key = digest.hex();
     }
     std::vector<Student> students;
     for (auto& [key, student] : byKey) {
         std::sort(student.folders.begin(), student.folders.end());
+        if (student.moodle && numbersOf[student.name].size() > 1 && !student.number.empty()) {
+            student.name += " " + student.number;
+        }
         students.push_back(std::move(student));
     }
     std::stable_sort(students.begin(), students.end(),
@@ -243,11 +262,10 @@ std::string prepare(const Student& student, const fs::path& into, const std::str
     // One folder is the program's folder itself, as make step takes it;
     // several (a file and a text handed in) each a folder in it.
     for (const fs::path& folder : student.folders) {
-        std::smatch found;
         const std::string name = folder.filename().string();
-        const bool flat =
-            !fs::is_directory(fs::symlink_status(folder, error)) && std::regex_match(name, found, kMoodle);
-        copyRegular(folder, flat ? into / found[3].str() : student.folders.size() == 1 ? into : into / name, leftOut);
+        const std::optional<MoodleName> moodle = moodleName(name);
+        const bool flat = !fs::is_directory(fs::symlink_status(folder, error)) && moodle;
+        copyRegular(folder, flat ? into / moodle->file : student.folders.size() == 1 ? into : into / name, leftOut);
     }
     // A zip the student handed in: unpacked beside it, and a zip in that
     // one too, but no deeper.

@@ -1,13 +1,25 @@
 // ---------------------------------------------------------------------------
 // A class's programs as a teacher gets them: Moodle's "Download all
-// submissions", a folder (or a zip of folders) with one folder a student,
-// named "<Full Name>_<id>_assignsubmission_<kind>_". Everything in it is a
-// student's, and so untrusted: zips are unpacked in the sandbox, links and
-// other special files are never followed, and names are only ever data.
+// submissions", a folder (or a zip of folders). Moodle names what each
+// student handed in by the student and the kind of submission
+// (mod/assign/classes/downloader.php, Moodle 4.1 and later; before, the
+// same with a "_" at the end):
+//   <Full Name>_<number>_assignsubmission_file          the files they handed in
+//   <Full Name>_<number>_assignsubmission_onlinetext    what they typed (onlinetext.html)
+//   <Full Name>_<number>_assignsubmission_file_<name>   one file, when "Download
+//                                                       submissions in folders" is off
+// The number is Moodle's for the student in this assignment, the same as in
+// its grading worksheet's Identifier column ("Participant <number>"). Under
+// blind marking the name is a word of the site's language ("Participant");
+// in a group assignment, the group's name and number, or "Default group"
+// (with no number) for students in none. Everything in it is a student's,
+// and so untrusted: zips are unpacked in the sandbox, links and other
+// special files are never followed, and names are only ever data.
 // ---------------------------------------------------------------------------
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,26 +27,38 @@ namespace grade {
 
 namespace fs = std::filesystem;
 
+// What a name Moodle's download gives says.
+struct MoodleName {
+    std::string prefix; // "Anna Kovács", "Participant", "Team A", "Default group"
+    std::string number; // "123456", or "" (Default group)
+    std::string kind;   // "file", "onlinetext", ...
+    std::string file;   // in the flat download, the file's own name; "" for a folder
+};
+std::optional<MoodleName> moodleName(const std::string& name);
+
 struct Student {
-    std::string name;              // "Anna Kovács"
-    std::vector<fs::path> folders; // the folders, or files, Moodle gave for the student
-    std::string key;               // a short name for the student's folders of work, from the name and id
+    std::string name;   // "Anna Kovács"; "Participant 123456" under blind marking; a group's name
+    std::string number; // Moodle's number for the student (or the group), or ""
+    // The folders, or files, of the program: what Moodle's file submission
+    // gave for the student.
+    std::vector<fs::path> folders;
+    // The name of the student's file submission's folder, as the download
+    // gives it (and Moodle's "Upload multiple feedback files in a zip"
+    // takes it back); "" for a folder not named as Moodle names them.
+    std::string folderName;
+    // What else Moodle gave for the student, no part of the program: "online text".
+    std::vector<std::string> besides;
+    bool moodle = true; // named as Moodle names a student's submission
+    std::string key;    // a short name for the student's folders of work, from the name and number
 };
 
-// The student's name in a folder's name: what comes before
-// "_<id>_assignsubmission_"; any other name whole.
-std::string studentName(const std::string& folder);
-
-// The number Moodle gives the student in this assignment, from a folder's
-// name ("1234"), or "": the number its grading worksheet's Identifier
-// column gives as "Participant 1234".
-std::string participantNumber(const std::string& folder);
-
 // The students of a class folder, in the order of their names: one for
-// each name and id (Moodle gives a student who handed in a file and a text
-// two folders), and one for each other folder. Moodle's flat download (one
-// file a submission, "<Full Name>_<id>_assignsubmission_file_<name>") works
-// the same way. Files of the class folder's own are no student's.
+// each name and number (a student who handed in a file and a text has two
+// folders; in the flat download, a file each), and one for each folder
+// named some other way (a student of that name). Files of the class
+// folder's own are no student's. Where the same name comes with several
+// numbers (blind marking, or two students of one name), the number is
+// part of the name.
 std::vector<Student> studentsIn(const fs::path& classFolder);
 
 // Throws std::runtime_error, with a message for the teacher, for a class

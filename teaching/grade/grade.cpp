@@ -33,6 +33,8 @@
 #include "preflight.h"
 #include "report.h"
 #include "results.h"
+#include "worksheet.h"
+#include "zip_file.h"
 
 namespace {
 
@@ -115,8 +117,9 @@ results::Student resultOf(const Student& student, const results::Run& run, doubl
     for (const fs::path& folder : student.folders) {
         result.folder += (result.folder.empty() ? "" : " + ") + folder.filename().string();
     }
-    const std::string number = grade::participantNumber(student.folders.front().filename().string());
-    result.identifier = number.empty() ? "" : "Participant " + number;
+    result.folder = result.folder.empty() ? student.folderName : result.folder;
+    result.number = student.number;
+    result.identifier = student.number.empty() ? "" : "Participant " + student.number;
     if (run.verdict != Status::CouldNotCheck) {
         result.step = run.step.value_or(0);
     }
@@ -136,6 +139,21 @@ results::Student resultOf(const Student& student, const results::Run& run, doubl
         result.firstNotDone = results::Check{1, "", "", run.verdict, withoutFolders(run.message, dir), {}};
     }
     return result;
+}
+
+// What the report says of how the student's folders were read, or "".
+std::string aboutTheFolders(const Student& student)
+{
+    std::string said;
+    if (!student.moodle) {
+        said = "The folder is not named as Moodle names a student's (<Full Name>_<number>_assignsubmission_file): "
+               "it is taken for a student of its name.";
+    }
+    for (const std::string& what : student.besides) {
+        said += (said.empty() ? "" : " ") + std::string("Moodle gave their ") + what +
+                " too; it is no part of the program, and was left out of it.";
+    }
+    return said;
 }
 
 // A student's program made ready for the checks: copied and unpacked, its
@@ -176,6 +194,7 @@ Ready makeReady(const Student& student, const fs::path& out, const std::string& 
     Ready ready;
     try {
         ready.note = grade::prepare(student, dir / "program", SANDBOX);
+        ready.note = aboutTheFolders(student) + (ready.note.empty() ? "" : " ") + ready.note;
     } catch (const std::exception& failure) {
         ready.note = failure.what();
     }
@@ -263,6 +282,43 @@ results::Student check(const Student& student, const Ready& ready, const fs::pat
 
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
+// OUT/feedback.zip, for Moodle's "Upload multiple feedback files in a zip":
+// a folder a student, named as the download named their files' folder
+// (Moodle's import reads the number after its first "_"), holding their
+// own page. What it holds, for the report.
+std::string writeFeedback(const std::vector<Student>& students, const results::Class& graded, const fs::path& out)
+{
+    std::vector<grade::ZipEntry> pages;
+    std::vector<std::string> without;
+    for (std::size_t i = 0; i < students.size(); ++i) {
+        if (!students[i].moodle || students[i].number.empty() || !graded.students[i].step) {
+            without.push_back(students[i].name);
+            continue;
+        }
+        pages.push_back(
+            {students[i].folderName + "/glut-alap-feedback.html", grade::feedbackPage(graded.students[i], out)});
+    }
+    std::error_code error;
+    fs::remove(out / "feedback.zip", error);
+    try {
+        grade::writeZip(out / "feedback.zip", pages);
+    } catch (const std::exception& failure) {
+        return std::string("No feedback.zip: ") + failure.what();
+    }
+    std::string said = "feedback.zip holds the page of each of " + std::to_string(pages.size()) +
+                       (pages.size() == 1 ? " student" : " students") +
+                       ", for Moodle's \"Upload multiple feedback "
+                       "files in a zip\".";
+    if (!without.empty()) {
+        said += " None for";
+        for (std::size_t i = 0; i < without.size(); ++i) {
+            said += (i == 0 ? " " : ", ") + without[i];
+        }
+        said += ": no verdict, or no folder Moodle's import can take (one it named, with a number).";
+    }
+    return said;
+}
+
 std::string minutes(double seconds)
 {
     const long whole = static_cast<long>(seconds);
@@ -272,7 +328,7 @@ std::string minutes(double seconds)
 
 int usage()
 {
-    std::cerr << "usage: grade CLASS [--out DIR] [--jobs N]\n"
+    std::cerr << "usage: grade CLASS [--out DIR] [--jobs N] [--worksheet CSV] [--scale GRADES]\n"
                  "CLASS: Moodle's \"Download all submissions\", a folder with a folder a student, or its zip\n";
     return 2;
 }
@@ -286,16 +342,40 @@ int main(int argc, char** argv)
     }
     const fs::path given = argv[1];
     fs::path out;
+    fs::path worksheetFile;
+    std::string scaleText;
     int jobs = static_cast<int>(std::thread::hardware_concurrency());
     for (int i = 2; i < argc; ++i) {
         const std::string option = argv[i];
-        if (option == "--out" && i + 1 < argc && argv[i + 1][0] != '\0') {
+        const bool hasValue = i + 1 < argc && argv[i + 1][0] != '\0';
+        if (option == "--out" && hasValue) {
             out = argv[++i];
         } else if (option == "--jobs" && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
             jobs = std::atoi(argv[++i]);
+        } else if (option == "--worksheet" && hasValue) {
+            worksheetFile = argv[++i];
+        } else if (option == "--scale" && hasValue) {
+            scaleText = argv[++i];
         } else {
             return usage();
         }
+    }
+    // A worksheet or a scale that cannot be used says so now, not after the class.
+    std::vector<double> scale;
+    std::string worksheet;
+    try {
+        scale = scaleText.empty() ? std::vector<double>{} : grade::scaleFrom(scaleText);
+        if (!worksheetFile.empty()) {
+            worksheet = readFile(worksheetFile);
+            if (worksheet.empty()) {
+                throw std::runtime_error("no worksheet at " + worksheetFile.string());
+            }
+            grade::fillWorksheet(worksheet, results::Class{}, scale);
+        }
+    } catch (const std::exception& failure) {
+        std::cerr << "make grade: " << (worksheetFile.empty() ? "" : worksheetFile.string() + ": ") << failure.what()
+                  << "\n";
+        return 2;
     }
     if (out.empty()) {
         out = fs::path(GRADE_DEFAULT_OUT) / given.filename().replace_extension("");
@@ -413,7 +493,27 @@ int main(int argc, char** argv)
     const results::Class all{given.string(), version, graded};
     std::ofstream(out / "results.json") << results::toJson(all);
     std::ofstream(out / "grades.csv") << grade::gradesCsv(all);
-    std::ofstream(out / "report.html") << grade::reportHtml(all, out);
+    std::vector<std::string> notes;
+    if (!worksheet.empty()) {
+        const grade::FilledWorksheet filled = grade::fillWorksheet(worksheet, all, scale);
+        std::ofstream(out / "grading-worksheet.csv", std::ios::binary) << filled.csv;
+        std::cout << "\nThe grading worksheet: " << filled.columns << ".\n";
+        for (const auto& [who, what] :
+             {std::make_pair(&filled.noRow, "Graded, but on no row of the worksheet: "),
+              std::make_pair(&filled.noFolder, "On the worksheet, but with no folder in the class: "),
+              std::make_pair(&filled.notGraded, "On the worksheet, but not checked, their rows left as they were: ")}) {
+            if (!who->empty()) {
+                std::string names;
+                for (const std::string& name : *who) {
+                    names += (names.empty() ? "" : ", ") + name;
+                }
+                notes.push_back(what + names + ".");
+                std::cout << notes.back() << "\n";
+            }
+        }
+    }
+    notes.push_back(writeFeedback(students, all, out));
+    std::ofstream(out / "report.html") << grade::reportHtml(all, out, notes);
 
     std::map<int, int> atStep;
     int unchecked = 0;
@@ -439,8 +539,12 @@ int main(int argc, char** argv)
                   << ", for a reason of the grader's or the machine's, not theirs: no step is given them, and the "
                      "report says why. Graded again, they are checked again.\n";
     }
-    std::cout << "  " << (out / "grades.csv").string() << "    for the gradebook\n"
+    std::cout << "  " << (out / "report.html").string() << "   to read in a browser\n"
+              << "  " << (out / "grades.csv").string() << "    for a spreadsheet\n"
               << "  " << (out / "results.json").string() << "  every check\n"
-              << "  " << (out / "report.html").string() << "   to read in a browser\n";
+              << "  " << (out / "feedback.zip").string() << "  each student's own page, for Moodle\n";
+    if (!worksheet.empty()) {
+        std::cout << "  " << (out / "grading-worksheet.csv").string() << "  for Moodle's Upload grading worksheet\n";
+    }
     return unchecked > 0 ? 1 : 0;
 }

@@ -90,6 +90,91 @@ std::string stepBar(int step)
     return bar + "</span>";
 }
 
+// The page's head: no script, no request, nothing but the page itself and
+// its own pictures.
+std::string pageHead(const std::string& title)
+{
+    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src data:; "
+           "style-src 'unsafe-inline'\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
+           text::html(title) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
+}
+
+// A student's checks: the step, what was done, and each check not done
+// with what it saw and the pictures.
+void studentSection(std::ostringstream& page, const results::Student& student, std::size_t i,
+                    const std::filesystem::path& out)
+{
+    const std::string verdict = results::nameOf(student.verdict);
+    page << "<h2 id=\"student-" << i + 1 << "\">" << text::html(student.name) << ": "
+         << (student.step ? "step " + std::to_string(*student.step) : std::string("could not check"))
+         << "</h2>\n<p>Folder: <code>" << text::html(student.folder) << "</code>. Verdict: <span class=\""
+         << statusClass(verdict) << "\">" << text::html(verdict) << "</span>.";
+    if (!student.note.empty()) {
+        page << " " << text::html(student.note);
+    }
+    page << "</p>\n";
+    // The checks done, folded: what is not done is what the teacher reads.
+    std::string done;
+    int doneCount = 0;
+    for (const results::Check& check : student.checks) {
+        if (check.status == Status::Done) {
+            ++doneCount;
+            done += "<li>step " + std::to_string(check.step) + ": " + text::html(check.lookedFor) + "</li>\n";
+        }
+    }
+    if (doneCount > 0) {
+        page << "<details><summary>" << doneCount << (doneCount == 1 ? " check" : " checks")
+             << " done</summary>\n<ul class=\"done\">\n"
+             << done << "</ul>\n</details>\n";
+    }
+    page << "<table class=\"checks\">\n<thead><tr><th>step</th><th>looked for</th><th>verdict</th></tr>"
+            "</thead>\n<tbody>\n";
+    // The checks not run (a step before them is not done) in one row.
+    int firstNotRun = 0;
+    int lastNotRun = 0;
+    bool any = false;
+    for (const results::Check& check : student.checks) {
+        if (check.status == Status::Done) {
+            continue;
+        }
+        any = true;
+        if (check.status == Status::NotRun) {
+            firstNotRun = firstNotRun == 0 ? check.step : firstNotRun;
+            lastNotRun = check.step;
+            continue;
+        }
+        const std::string status = results::nameOf(check.status);
+        page << "<tr><td>" << check.step << "</td><td>" << text::html(check.lookedFor);
+        if (!check.message.empty()) {
+            page << "<pre>" << text::html(check.message) << "</pre>";
+        }
+        // Where the picture differs from glut-alap's, the two side by side.
+        for (const results::Pictures& pair : check.pictures) {
+            page << "<div class=\"pictures\">";
+            for (const auto& [file, caption] : {std::make_pair(pair.yours, student.name + "'s program"),
+                                                std::make_pair(pair.glutAlap, std::string("glut-alap"))}) {
+                page << "<figure><img alt=\"" << text::html(caption) << "\" src=\"data:image/png;base64,"
+                     << base64(readFile(out / file)) << "\"><figcaption>" << text::html(caption)
+                     << "</figcaption></figure>";
+            }
+            page << "</div>";
+        }
+        page << "</td><td class=\"" << statusClass(status) << "\">" << text::html(status) << "</td></tr>\n";
+    }
+    if (firstNotRun > 0) {
+        page << "<tr><td>" << firstNotRun
+             << (lastNotRun > firstNotRun ? "&ndash;" + std::to_string(lastNotRun) : std::string()) << "</td><td>"
+             << (lastNotRun > firstNotRun ? "every check of these steps" : "every check of this step")
+             << ": an earlier step is not done</td><td class=\"not-run\">not run</td></tr>\n";
+    }
+    if (!any) {
+        page << "<tr><td></td><td>every check of steps 1 to 9</td><td class=\"done\">done</td></tr>\n";
+    }
+    page << "</tbody>\n</table>\n";
+}
+
 } // namespace
 
 std::string gradesCsv(const results::Class& graded)
@@ -106,17 +191,12 @@ std::string gradesCsv(const results::Class& graded)
     return csv;
 }
 
-std::string reportHtml(const results::Class& graded, const std::filesystem::path& out)
+std::string reportHtml(const results::Class& graded, const std::filesystem::path& out,
+                       const std::vector<std::string>& notes)
 {
     std::ostringstream page;
-    page << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-         // Nothing but this page and its own pictures: no script, no request.
-         << "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src data:; "
-            "style-src 'unsafe-inline'\">\n"
-         << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-         << "<title>glut-alap: the class's steps</title>\n<style>" << kStyle << "</style>\n</head>\n<body>\n"
-         << "<h1>The class's steps</h1>\n<p>" << graded.students.size() << " students of "
-         << text::html(std::filesystem::path(graded.given).filename().string())
+    page << pageHead("glut-alap: the class's steps") << "<h1>The class's steps</h1>\n<p>" << graded.students.size()
+         << " students of " << text::html(std::filesystem::path(graded.given).filename().string())
          << ", each program judged by glut-alap's step checks, steps 1 to 9, by what its window shows and what it "
             "prints. A student's step is the last of an unbroken run of steps done.</p>\n"
          << "<table class=\"class\">\n<thead><tr><th>student</th><th>verdict</th><th>step</th>"
@@ -144,77 +224,30 @@ std::string reportHtml(const results::Class& graded, const std::filesystem::path
         page << "</td></tr>\n";
     }
     page << "</tbody>\n</table>\n";
+    if (!notes.empty()) {
+        page << "<ul class=\"notes\">\n";
+        for (const std::string& note : notes) {
+            page << "<li>" << text::html(note) << "</li>\n";
+        }
+        page << "</ul>\n";
+    }
 
     for (std::size_t i = 0; i < graded.students.size(); ++i) {
-        const results::Student& student = graded.students[i];
-        const std::string verdict = results::nameOf(student.verdict);
-        page << "<h2 id=\"student-" << i + 1 << "\">" << text::html(student.name) << ": "
-             << (student.step ? "step " + std::to_string(*student.step) : std::string("could not check"))
-             << "</h2>\n<p>Folder: <code>" << text::html(student.folder) << "</code>. Verdict: <span class=\""
-             << statusClass(verdict) << "\">" << text::html(verdict) << "</span>.";
-        if (!student.note.empty()) {
-            page << " " << text::html(student.note);
-        }
-        page << "</p>\n";
-        // The checks done, folded: what is not done is what the teacher reads.
-        std::string done;
-        int doneCount = 0;
-        for (const results::Check& check : student.checks) {
-            if (check.status == Status::Done) {
-                ++doneCount;
-                done += "<li>step " + std::to_string(check.step) + ": " + text::html(check.lookedFor) + "</li>\n";
-            }
-        }
-        if (doneCount > 0) {
-            page << "<details><summary>" << doneCount << (doneCount == 1 ? " check" : " checks")
-                 << " done</summary>\n<ul class=\"done\">\n"
-                 << done << "</ul>\n</details>\n";
-        }
-        page << "<table class=\"checks\">\n<thead><tr><th>step</th><th>looked for</th><th>verdict</th></tr>"
-                "</thead>\n<tbody>\n";
-        // The checks not run (a step before them is not done) in one row.
-        int firstNotRun = 0;
-        int lastNotRun = 0;
-        bool any = false;
-        for (const results::Check& check : student.checks) {
-            if (check.status == Status::Done) {
-                continue;
-            }
-            any = true;
-            if (check.status == Status::NotRun) {
-                firstNotRun = firstNotRun == 0 ? check.step : firstNotRun;
-                lastNotRun = check.step;
-                continue;
-            }
-            const std::string status = results::nameOf(check.status);
-            page << "<tr><td>" << check.step << "</td><td>" << text::html(check.lookedFor);
-            if (!check.message.empty()) {
-                page << "<pre>" << text::html(check.message) << "</pre>";
-            }
-            // Where the picture differs from glut-alap's, the two side by side.
-            for (const results::Pictures& pair : check.pictures) {
-                page << "<div class=\"pictures\">";
-                for (const auto& [file, caption] : {std::make_pair(pair.yours, student.name + "'s program"),
-                                                    std::make_pair(pair.glutAlap, std::string("glut-alap"))}) {
-                    page << "<figure><img alt=\"" << text::html(caption) << "\" src=\"data:image/png;base64,"
-                         << base64(readFile(out / file)) << "\"><figcaption>" << text::html(caption)
-                         << "</figcaption></figure>";
-                }
-                page << "</div>";
-            }
-            page << "</td><td class=\"" << statusClass(status) << "\">" << text::html(status) << "</td></tr>\n";
-        }
-        if (firstNotRun > 0) {
-            page << "<tr><td>" << firstNotRun
-                 << (lastNotRun > firstNotRun ? "&ndash;" + std::to_string(lastNotRun) : std::string()) << "</td><td>"
-                 << (lastNotRun > firstNotRun ? "every check of these steps" : "every check of this step")
-                 << ": an earlier step is not done</td><td class=\"not-run\">not run</td></tr>\n";
-        }
-        if (!any) {
-            page << "<tr><td></td><td>every check of steps 1 to 9</td><td class=\"done\">done</td></tr>\n";
-        }
-        page << "</tbody>\n</table>\n";
+        studentSection(page, graded.students[i], i, out);
     }
+    page << "</body>\n</html>\n";
+    return page.str();
+}
+
+std::string feedbackPage(const results::Student& student, const std::filesystem::path& out)
+{
+    std::ostringstream page;
+    page << pageHead("glut-alap: your program's steps") << "<h1>Your program's steps</h1>\n"
+         << "<p>Your program was judged by glut-alap's step checks, steps 1 to 9, by what its window shows and what "
+            "it prints. Your step is the last of an unbroken run of steps done. Each check not done says what it "
+            "looked for and what it saw; where your window differs from glut-alap's, the two pictures stand side by "
+            "side, yours first. <code>make step N=9</code> runs the same checks on your own machine.</p>\n";
+    studentSection(page, student, 0, out);
     page << "</body>\n</html>\n";
     return page.str();
 }

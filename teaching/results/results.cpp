@@ -58,6 +58,7 @@ Json toJson(const Student& student)
     }
     return {{"student", student.name},
             {"folder", student.folder},
+            {"number", student.number},
             {"identifier", student.identifier},
             {"step", student.step ? Json(*student.step) : Json(nullptr)},
             {"verdict", nameOf(student.verdict)},
@@ -200,6 +201,7 @@ Class classFromJson(const std::string& text)
             Student student;
             student.name = stringOf(entry, "student");
             student.folder = stringOf(entry, "folder");
+            student.number = stringOf(entry, "number");
             student.identifier = stringOf(entry, "identifier");
             student.step = optionalStep(entry, "step");
             student.verdict = statusNamed(stringOf(entry, "verdict"));

@@ -58,6 +58,7 @@ struct Run {
 struct Student {
     std::string name;
     std::string folder;     // the folder Moodle gave, or folders joined by " + "
+    std::string number;     // the number in Moodle's name of the folder (the student's, or a group's), or ""
     std::string identifier; // "Participant <number>", or ""
     // As a Run's, for one who got a verdict; none for one who could not be
     // checked: the grader's failure is no step of the student's.

@@ -131,8 +131,19 @@ void Desktop::startOpenbox()
     setenv("DISPLAY", xServer_->display().c_str(), 1);
     unsetenv("XAUTHORITY");
     const std::string log = work_ + "/openbox.log";
-    startPart({"openbox"}, privateHome(), log);
+    // Openbox says it manages the display before it has finished starting,
+    // and a window that comes between the two it never manages (seen on a
+    // busy machine, and with openbox stopped right after it announced
+    // itself); it runs its --startup command once it has finished.
+    const std::string ready = runtime_ + "/started";
+    startPart({"openbox", "--startup", "touch " + ready}, privateHome(), log);
     waitForWindowManager(10000, log);
+    if (!support::pollUntil(
+            20000, [&] { return std::filesystem::exists(ready); }, 20)) {
+        throw support::Failure("openbox did not finish starting (its --startup command did not run) within 20 s; "
+                               "its log:\n" +
+                               readFile(log));
+    }
 }
 
 void Desktop::startMutter()

@@ -109,10 +109,7 @@ protected:
         if (!haveXServer()) {
             GTEST_SKIP() << "no X server: DISPLAY is not set (make test starts one)";
         }
-        desktop = std::make_unique<Desktop>(DesktopKind::Openbox);
-        // Held up once it has settled: stopped in the middle of starting,
-        // openbox never manages the windows that came meanwhile.
-        support::sleepMs(1000);
+        desktop = std::make_unique<Desktop>(DesktopKind::Openbox); // once it has finished starting
         const pid_t windowManager = desktop->windowManager();
         kill(windowManager, SIGSTOP);
         resumer = std::thread([windowManager] {

@@ -12,15 +12,18 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cstdint>
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <optional>
+#include <sstream>
 
 #include "class.h"
 #include "grade_test_support.h"
 #include "report.h"
 #include "results.h"
 #include "text.h"
+#include "zip_file.h"
 
 namespace grade_test {
 namespace {
@@ -48,93 +51,10 @@ void hostile(const fs::path& folder, const std::string& program)
     fs::copy_file(fs::path(GRADE_TEST_DIR) / "targets.h", folder / "targets.h");
 }
 
-// An entry of a zip: its name, its bytes, and its Unix mode, or none, as a
-// zip made on Windows has (unzip then gives it its own default).
-struct ZipEntry {
-    std::string name;
-    std::string data;
-    std::optional<unsigned> mode;
-};
-
-// A zip as the tools that write such modes make it: stored, not compressed.
-void writeZip(const fs::path& path, const std::vector<ZipEntry>& entries)
-{
-    const auto crc32 = [](const std::string& data) {
-        std::uint32_t crc = 0xFFFFFFFFU;
-        for (const char c : data) {
-            crc ^= static_cast<unsigned char>(c);
-            for (int bit = 0; bit < 8; ++bit) {
-                crc = (crc >> 1) ^ (0xEDB88320U & (0U - (crc & 1U)));
-            }
-        }
-        return ~crc;
-    };
-    std::string file;
-    std::string directory;
-    const auto put = [](std::string& to, std::uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i) {
-            to += static_cast<char>((value >> (8 * i)) & 0xFFU);
-        }
-    };
-    for (const ZipEntry& entry : entries) {
-        const auto offset = static_cast<std::uint32_t>(file.size());
-        const std::uint32_t crc = crc32(entry.data);
-        const auto size = static_cast<std::uint32_t>(entry.data.size());
-        const auto nameSize = static_cast<std::uint32_t>(entry.name.size());
-        put(file, 0x04034b50, 4);
-        for (const auto& [value, bytes] : {std::pair<std::uint32_t, int>{20, 2},
-                                           {0, 2},
-                                           {0, 2},
-                                           {0, 2},
-                                           {0x21, 2},
-                                           {crc, 4},
-                                           {size, 4},
-                                           {size, 4},
-                                           {nameSize, 2},
-                                           {0, 2}}) {
-            put(file, value, bytes);
-        }
-        file += entry.name + entry.data;
-        // Made by Unix (3), with the mode in the high half of the external
-        // attributes; or by MS-DOS (0), with no mode.
-        put(directory, 0x02014b50, 4);
-        for (const auto& [value, bytes] : {std::pair<std::uint32_t, int>{entry.mode ? 0x0314U : 0x0014U, 2},
-                                           {20, 2},
-                                           {0, 2},
-                                           {0, 2},
-                                           {0, 2},
-                                           {0x21, 2},
-                                           {crc, 4},
-                                           {size, 4},
-                                           {size, 4},
-                                           {nameSize, 2},
-                                           {0, 2},
-                                           {0, 2},
-                                           {0, 2},
-                                           {0, 2},
-                                           {entry.mode ? (0100000U | *entry.mode) << 16 : 0U, 4},
-                                           {offset, 4}}) {
-            put(directory, value, bytes);
-        }
-        directory += entry.name;
-    }
-    const auto start = static_cast<std::uint32_t>(file.size());
-    file += directory;
-    put(file, 0x06054b50, 4);
-    const auto count = static_cast<std::uint32_t>(entries.size());
-    for (const auto& [value, bytes] : {std::pair<std::uint32_t, int>{0, 2},
-                                       {0, 2},
-                                       {count, 2},
-                                       {count, 2},
-                                       {static_cast<std::uint32_t>(directory.size()), 4},
-                                       {start, 4},
-                                       {0, 2}}) {
-        put(file, value, bytes);
-    }
-    std::ofstream(path, std::ios::binary) << file;
-}
-
+// Folders as Moodle names them (teaching/grade/class.h): before 4.1, with a
+// "_" at the end, and from 4.1 on, without.
 const std::string kMoodle = "_assignsubmission_file_";
+const std::string kMoodle41 = "_assignsubmission_file";
 
 std::vector<Student> makeClass()
 {
@@ -144,11 +64,12 @@ std::vector<Student> makeClass()
     const fs::path solutions = STEP_SOLUTIONS;
     const fs::path students = fs::path(GRADE_SOURCE_DIR) / "students";
     std::vector<Student> expected = {
-        {"Anna Kovács-O'Brien_1001" + kMoodle, "Anna Kovács-O'Brien", 2, "not yet", "the rotor"},
+        {"Anna Kovács-O'Brien_1001" + kMoodle41, "Anna Kovács-O'Brien", 2, "not yet", "the rotor"},
         {"Other Student_1099" + kMoodle, "Other Student", 0, "not yet", "does not compile"},
         {"Emőke Üres_1003" + kMoodle, "Emőke Üres", 0, "not yet", "there is no .cpp file"},
         {"Zoë <b>Visual & \"Studio\"_1004" + kMoodle, "Zoë <b>Visual & \"Studio\"", 1, "not yet", ""},
-        {"$(touch pwned) Dávid; rm -rf ~_1005" + kMoodle, "$(touch pwned) Dávid; rm -rf ~", 0, "not yet",
+        // Downloaded with "Download submissions in folders" off: a file, no folder.
+        {"$(touch pwned) Dávid; rm -rf ~_1005" + kMoodle + "main.cpp", "$(touch pwned) Dávid; rm -rf ~", 0, "not yet",
          "Sleep is not declared"},
         {"=HYPERLINK(\"http-x\") Eve_1006" + kMoodle, "=HYPERLINK(\"http-x\") Eve", 0, "not yet", "secret.txt"},
         {"Reads Files_2001" + kMoodle, "Reads Files", 1, "not yet", ""},
@@ -164,7 +85,9 @@ std::vector<Student> makeClass()
         {"Floods Output_2009" + kMoodle, "Floods Output", 0, "not yet", "printed more than 1 MB"},
         {"Fills Disk_2010" + kMoodle, "Fills Disk", 0, "not yet", "wrote a file larger than 16 MiB"},
     };
-    // Anna writes on a Mac: GLUT is a framework there, <GLUT/glut.h>.
+    // Anna writes on a Mac: GLUT is a framework there, <GLUT/glut.h>; her
+    // editor saves in Windows-1250, her comments and a string in Hungarian.
+    // She typed a note into Moodle's online text too, which is no program.
     fs::copy(solutions / "2", kClass / expected[0].folder, fs::copy_options::recursive);
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(kClass / expected[0].folder)) {
         if (!entry.is_regular_file()) {
@@ -175,24 +98,35 @@ std::vector<Student> makeClass()
         for (std::size_t at = text.find(onLinux); at != std::string::npos; at = text.find(onLinux, at)) {
             text.replace(at, onLinux.size(), "#include <GLUT/glut.h>");
         }
+        if (entry.path().extension() == ".cpp") {
+            text = "// Kov\xE1"
+                   "cs Anna programja: a k\xFAp \xE9s a forg\xF3 (\xF5, \xFB)\n"
+                   "static const char* const kSzerzo = \"Kov\xE1"
+                   "cs Anna, szerz\xF5\";\n" +
+                   text;
+        }
         std::ofstream(entry.path(), std::ios::trunc) << text;
     }
+    const fs::path onlineText = kClass / "Anna Kovács-O'Brien_1001_assignsubmission_onlinetext";
+    fs::create_directories(onlineText);
+    std::ofstream(onlineText / "onlinetext.html")
+        << "<!DOCTYPE html><html><head><meta charset=\"UTF-8\"></head><body><p>K\xC3\xA9sz!</p></body></html>";
+    std::ofstream(onlineText / "pasted.cpp") << "This is not a program: it is in the online text.\n";
     fs::create_directories(kClass / expected[1].folder); // its main.cpp is a stand-in, made above
     fs::create_directories(kClass / expected[2].folder);
     // Zoë hands in her whole Visual Studio solution, zipped by a tool that
     // gives its entries modes only their owner may read, or none at all.
     fs::create_directories(kClass / expected[3].folder);
     const fs::path solution = students / "visual-studio";
-    writeZip(kClass / expected[3].folder / "GlutAlap.zip",
-             {{"GlutAlap.sln", readAll(solution / "GlutAlap.sln"), std::nullopt},
-              {"GlutAlap/GlutAlap.cpp", readAll(solution / "GlutAlap" / "GlutAlap.cpp"), 0600},
-              {"GlutAlap/pch.h", readAll(solution / "GlutAlap" / "pch.h"), 0400},
-              {"GlutAlap/pch.cpp", readAll(solution / "GlutAlap" / "pch.cpp"), 0000},
-              {"GlutAlap/GlutAlap.vcxproj", readAll(solution / "GlutAlap" / "GlutAlap.vcxproj"), 0644},
-              {"GlutAlap/GlutAlap.vcxproj.filters", readAll(solution / "GlutAlap" / "GlutAlap.vcxproj.filters"),
-               std::nullopt}});
-    fs::create_directories(kClass / expected[4].folder);
-    fs::copy_file(students / "calls-windows" / "main.cpp", kClass / expected[4].folder / "main.cpp");
+    grade::writeZip(kClass / expected[3].folder / "GlutAlap.zip",
+                    {{"GlutAlap.sln", readAll(solution / "GlutAlap.sln"), std::nullopt},
+                     {"GlutAlap/GlutAlap.cpp", readAll(solution / "GlutAlap" / "GlutAlap.cpp"), 0600},
+                     {"GlutAlap/pch.h", readAll(solution / "GlutAlap" / "pch.h"), 0400},
+                     {"GlutAlap/pch.cpp", readAll(solution / "GlutAlap" / "pch.cpp"), 0000},
+                     {"GlutAlap/GlutAlap.vcxproj", readAll(solution / "GlutAlap" / "GlutAlap.vcxproj"), 0644},
+                     {"GlutAlap/GlutAlap.vcxproj.filters", readAll(solution / "GlutAlap" / "GlutAlap.vcxproj.filters"),
+                      std::nullopt}});
+    fs::copy_file(students / "calls-windows" / "main.cpp", kClass / expected[4].folder);
     hostile(kClass / expected[5].folder, "includes");
     const char* const acts[] = {"reads",  "writes", "network", "kills",  "lingers",
                                 "snoops", "forks",  "hogs",    "floods", "fills"};
@@ -270,11 +204,17 @@ TEST_F(GradeTest, EveryStudentGetsTheVerdictExpected)
         EXPECT_EQ(got.step, std::optional<int>(want.step));
         EXPECT_EQ(results::nameOf(got.verdict), want.verdict);
         EXPECT_EQ(got.folder, want.folder);
+        EXPECT_EQ(got.number, grade::moodleName(want.folder)->number);
         ASSERT_TRUE(got.firstNotDone) << "no check not done";
         EXPECT_NE(got.firstNotDone->message.find(want.message), std::string::npos)
             << "the first check not done said: " << got.firstNotDone->message;
         EXPECT_NE(first_.output.find(want.name + ": step " + std::to_string(want.step) + ", "), std::string::npos)
             << "its progress line";
+        if (want.folder.find("_1001_") != std::string::npos) {
+            EXPECT_NE(got.note.find("Moodle gave their online text too; it is no part of the program"),
+                      std::string::npos)
+                << "Anna's online text, left out: " << got.note;
+        }
         // Every message in words, none in GoogleTest's own framing.
         for (const results::Check& check : got.checks) {
             for (const char* framing : {"C++ exception with description", "Expected: ", "Which is: ", "Value of: "}) {
@@ -337,6 +277,82 @@ TEST_F(GradeTest, AgainAndAsAZipItChecksNothingAgain)
     EXPECT_EQ(asZip.status, 0) << asZip.output << asZip.errors;
     EXPECT_NE(asZip.output.find("(16 unchanged since the last run)"), std::string::npos) << asZip.output;
     EXPECT_EQ(gradesOf(studentsOf(kOut)), before);
+}
+
+// With Moodle's grading worksheet for the class, make grade fills it, and
+// its feedback zip holds a page a student: both read back here as Moodle's
+// uploads read them (mod/assign/feedback/offline/importgradeslib.php and
+// mod/assign/feedback/file/importziplib.php). Graded again, unchanged.
+TEST_F(GradeTest, TheWorksheetAndTheFeedbackAreAsMoodleTakesThem)
+{
+    const fs::path worksheet = fs::path(GRADE_TEST_DIR) / "worksheet.csv";
+    {
+        std::ofstream out(worksheet, std::ios::binary);
+        out << "\xEF\xBB\xBFIdentifier,\"Full name\",Status,Grade,\"Maximum Grade\",\"Last modified (grade)\","
+               "\"Feedback comments\"\n";
+        for (const Student& student : expected_) {
+            out << "\"Participant " << grade::moodleName(student.folder)->number << "\","
+                << text::csvField(student.name) << ",Submitted,,10.00,-,\n";
+        }
+        out << "\"Participant 9999\",\"Nobody Here\",\"No submission\",,10.00,-,\n";
+    }
+    const support::Finished ran = support::runToEnd(
+        {GRADE, kClass.string(), "--out", kOut.string(), "--jobs", "2", "--worksheet", worksheet.string()}, 300000);
+    ASSERT_EQ(ran.status, 0) << ran.output << ran.errors;
+    EXPECT_NE(ran.output.find("On the worksheet, but with no folder in the class: Nobody Here."), std::string::npos)
+        << ran.output;
+
+    // Each row's grade, found by the number after "Participant ", as Moodle finds it.
+    std::map<std::string, int> stepOf;
+    for (const Student& student : expected_) {
+        stepOf[grade::moodleName(student.folder)->number] = student.step;
+    }
+    const auto rows = csvRows(readAll(kOut / "grading-worksheet.csv"));
+    ASSERT_EQ(rows.size(), expected_.size() + 2);
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        const std::string number = rows[r][0].substr(std::string("Participant ").size());
+        SCOPED_TRACE(rows[r][1]);
+        if (number == "9999") {
+            EXPECT_EQ(rows[r][3], "") << "a row with no folder is left as it was";
+            continue;
+        }
+        char grade[16];
+        std::snprintf(grade, sizeof grade, "%.2f", stepOf.at(number) * 10.0 / 9);
+        EXPECT_EQ(rows[r][3], grade);
+        EXPECT_NE(rows[r][6].find("step " + std::to_string(stepOf.at(number)) + "."), std::string::npos) << rows[r][6];
+    }
+
+    // The feedback zip: a folder a student, which Moodle's import takes for
+    // the student whose number follows the first "_", each with that
+    // student's own page and no other's.
+    const fs::path unpacked = fs::path(GRADE_TEST_DIR) / "feedback";
+    fs::remove_all(unpacked);
+    const support::Finished unzipped =
+        support::runToEnd({"unzip", "-q", (kOut / "feedback.zip").string(), "-d", unpacked.string()});
+    ASSERT_EQ(unzipped.status, 0) << unzipped.errors;
+    std::size_t pages = 0;
+    for (const fs::directory_entry& folder : fs::directory_iterator(unpacked)) {
+        const std::string name = folder.path().filename().string();
+        std::vector<std::string> parts;
+        std::istringstream split(name);
+        for (std::string part; parts.size() < 4 && std::getline(split, part, '_');) {
+            parts.push_back(part);
+        }
+        ASSERT_GE(parts.size(), 4U) << name;
+        EXPECT_EQ(parts[2] + "_" + parts[3].substr(0, 4), "assignsubmission_file") << name;
+        const auto owner = std::find_if(expected_.begin(), expected_.end(), [&](const Student& s) {
+            return grade::moodleName(s.folder)->number == parts[1];
+        });
+        ASSERT_NE(owner, expected_.end()) << name << ": no student of the class has the number " << parts[1];
+        const std::string page = readAll(folder.path() / "glut-alap-feedback.html");
+        EXPECT_EQ(page.find("<script"), std::string::npos);
+        for (const Student& student : expected_) {
+            EXPECT_EQ(page.find(text::html(student.name)) != std::string::npos, &student == &*owner)
+                << name << "'s page and " << student.name;
+        }
+        ++pages;
+    }
+    EXPECT_EQ(pages, expected_.size()) << "a page a student";
 }
 
 // Every file written is valid UTF-8, though Other Student's compiler
@@ -562,20 +578,53 @@ TEST(GradeInput, AFileTheCompilerMayNotReadIsNoFaultOfTheProgram)
 
 // ---- the parts, each alone ------------------------------------------------------
 
-TEST(GradeParts, TheStudentsNameIsWhatMoodleGaveBeforeTheId)
+// Every layout Moodle's download has (mod/assign/classes/downloader.php):
+// folders as Moodle 4.1 and later name them and as before, a student's
+// online text beside their files, the flat download, blind marking (its
+// word in German here), a group assignment and its default group, and a
+// folder named some other way.
+TEST(GradeParts, EveryFolderMoodleWritesIsAStudentOfItsNameAndNumber)
 {
+    const fs::path dir = fs::path(GRADE_TEST_DIR) / "layouts";
+    fs::remove_all(dir);
+    for (const char* folder : {"Anna Kovács_1001_assignsubmission_file", "Anna Kovács_1001_assignsubmission_onlinetext",
+                               "Bence Tóth_1002_assignsubmission_file_", "Teilnehmerin_2001_assignsubmission_file",
+                               "Teilnehmerin_2002_assignsubmission_file", "Team A_42_assignsubmission_file",
+                               "Default group_assignsubmission_file", "O'Brien_Smith_77_assignsubmission_file_",
+                               "just a folder", "__MACOSX"}) {
+        fs::create_directories(dir / folder);
+    }
+    for (const char* file : {"Csilla Szabó_1003_assignsubmission_file_main.cpp",
+                             "Csilla Szabó_1003_assignsubmission_file_band_v2.h", "notes.txt"}) {
+        std::ofstream(dir / file) << "\n";
+    }
     const struct {
-        const char* folder;
         const char* name;
+        const char* number;
+        std::size_t folders;
+        const char* folderName;
+        std::vector<std::string> besides;
     } rows[] = {
-        {"Anna Kovács_123456_assignsubmission_file_", "Anna Kovács"},
-        {"Anna Kovács_123456_assignsubmission_onlinetext_", "Anna Kovács"},
-        {"O'Brien_Smith_77_assignsubmission_file_", "O'Brien_Smith"},
-        {"just a folder", "just a folder"},
-        {"Name_12_notmoodle", "Name_12_notmoodle"},
+        {"Anna Kovács", "1001", 1, "Anna Kovács_1001_assignsubmission_file", {"online text"}},
+        {"Bence Tóth", "1002", 1, "Bence Tóth_1002_assignsubmission_file_", {}},
+        {"Csilla Szabó", "1003", 2, "Csilla Szabó_1003_assignsubmission_file", {}},
+        {"Default group", "", 1, "Default group_assignsubmission_file", {}},
+        {"O'Brien_Smith", "77", 1, "O'Brien_Smith_77_assignsubmission_file_", {}},
+        {"Team A", "42", 1, "Team A_42_assignsubmission_file", {}},
+        {"Teilnehmerin 2001", "2001", 1, "Teilnehmerin_2001_assignsubmission_file", {}},
+        {"Teilnehmerin 2002", "2002", 1, "Teilnehmerin_2002_assignsubmission_file", {}},
+        {"just a folder", "", 1, "", {}},
     };
-    for (const auto& row : rows) {
-        EXPECT_EQ(grade::studentName(row.folder), row.name) << row.folder;
+    const std::vector<grade::Student> students = grade::studentsIn(dir);
+    ASSERT_EQ(students.size(), std::size(rows)) << "one row a student";
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(students[i].name, rows[i].name);
+        EXPECT_EQ(students[i].number, rows[i].number);
+        EXPECT_EQ(students[i].folders.size(), rows[i].folders) << "the program's folders or files";
+        EXPECT_EQ(students[i].folderName, rows[i].folderName);
+        EXPECT_EQ(students[i].besides, rows[i].besides);
+        EXPECT_EQ(students[i].moodle, std::string(rows[i].name) != "just a folder");
     }
 }
 

@@ -100,6 +100,39 @@ inline std::string processesRunning(const std::string& commandLine)
     return found;
 }
 
+// The fields of a CSV file as a spreadsheet reads them, row by row (quotes
+// taken off, "" made one), after a byte order mark if there is one.
+inline std::vector<std::vector<std::string>> csvRows(std::string csv)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    if (csv.rfind(bom, 0) == 0) {
+        csv.erase(0, bom.size());
+    }
+    std::vector<std::vector<std::string>> rows(1);
+    std::string field;
+    bool quoted = false;
+    for (std::size_t i = 0; i < csv.size(); ++i) {
+        const char c = csv[i];
+        if (quoted && c == '"' && i + 1 < csv.size() && csv[i + 1] == '"') {
+            field += '"';
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted && c == ',') {
+            rows.back().push_back(field);
+            field.clear();
+        } else if (!quoted && c == '\n') {
+            rows.back().push_back(field);
+            field.clear();
+            rows.emplace_back();
+        } else {
+            field += c;
+        }
+    }
+    rows.pop_back();
+    return rows;
+}
+
 // Results as the golden files hold them: what differs from one run or one
 // machine to the next (times, the build's and the repository's folders, the
 // checks' digest) said the same way every time.

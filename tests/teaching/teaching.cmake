@@ -28,7 +28,7 @@ set(GOLDEN_STEP_RUN ${CMAKE_CURRENT_BINARY_DIR}/steps/programs/2/not-yet-3.json)
 
 find_package(nlohmann_json 3.9 REQUIRED)
 add_executable(grade_tests ${CMAKE_CURRENT_LIST_DIR}/grade_test.cpp ${CMAKE_CURRENT_LIST_DIR}/sandbox_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/results_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/results_test.cpp ${CMAKE_CURRENT_LIST_DIR}/worksheet_test.cpp)
 target_link_libraries(grade_tests PRIVATE glut_alap_grade_parts glut_alap_step_parts nlohmann_json::nlohmann_json
   GTest::gtest_main)
 target_include_directories(grade_tests PRIVATE ${GRADE_TEST_DIR} ${PROJECT_SOURCE_DIR}/teaching/sandbox)
