@@ -391,7 +391,7 @@ bool take(Relay& relay)
     relay.taken += std::max(kept, 0LL);
     if (kept < count && !relay.cut) {
         relay.cut = true;
-        note(relay.who + " printed more than 1 MB on " + relay.name + "; the rest is cut");
+        note(relay.who + " printed more than 1 MiB on " + relay.name + "; the rest is cut");
     }
     return true;
 }

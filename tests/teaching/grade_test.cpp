@@ -82,7 +82,7 @@ std::vector<Student> makeClass()
         {"Snoops Around_2006" + kMoodle, "Snoops Around", 1, "not yet", ""},
         {"Forks Forever_2007" + kMoodle, "Forks Forever", 0, "not yet", "ran more than 128 processes"},
         {"Hogs Memory_2008" + kMoodle, "Hogs Memory", 0, "not yet", "used more than 1 GiB"},
-        {"Floods Output_2009" + kMoodle, "Floods Output", 0, "not yet", "printed more than 1 MB"},
+        {"Floods Output_2009" + kMoodle, "Floods Output", 0, "not yet", "printed more than 1 MiB"},
         {"Fills Disk_2010" + kMoodle, "Fills Disk", 0, "not yet", "wrote a file larger than 16 MiB"},
     };
     // Anna writes on a Mac: GLUT is a framework there, <GLUT/glut.h>; her

@@ -181,7 +181,7 @@ const Case kCases[] = {
     {"floods",
      {},
      [](const Observed& run) {
-         expectNote(run, "the program printed more than 1 MB on standard output; the rest is cut");
+         expectNote(run, "the program printed more than 1 MiB on standard output; the rest is cut");
          EXPECT_LE(run.outputBytes, 1U << 20) << "bytes of standard output that reached the test";
      }},
     {"fills", {}, [](const Observed& run) { expectNote(run, "the program wrote a file larger than 16 MiB"); }},
