@@ -16,27 +16,25 @@ namespace {
 
 class PaceTest : public ProgramTest {
 protected:
-    // A count against the clock (frames), as `count` makes it, and by how
-    // much to raise a rate on the clock to the rate the program keeps: a
-    // tick the machine made late came late by as long as it kept the
-    // program (or this check, or its X server) waiting (support::Withheld),
-    // so the count over the time the machine gave is the program's own.
-    // A count that `enough` finds enough as it is stands as it is. One in
-    // which the machine gave less than half the time says too little, and
-    // is made again; after five, the check says the machine was too busy.
-    template <typename Count, typename Enough> auto fairly(int ms, Count count, Enough enough)
+    // Counts something against the clock (frames), as `count` does, over
+    // about `ms`, until a count the machine did not spoil: one in which it
+    // kept the program, or this check's own processes (its X server, the
+    // watcher of the frames), waiting for more than `spoilt` of the time
+    // (support::Withheld). A count that `enough` already finds enough
+    // stands, spoilt or not, as a busy machine makes frames late, never
+    // early. After six spoilt counts, the check says the machine was too
+    // busy. (The bounds a count is held to leave room for the waits a count
+    // that stands may have had.)
+    template <typename Count, typename Enough> auto fairly(int ms, double spoilt, Count count, Enough enough)
     {
         for (int tries = 0;; ++tries) {
             support::Withheld withheld({program->pid()}, ours());
             auto counted = count();
-            const double given = withheld.givenMs();
-            if (enough(counted)) {
-                return std::make_pair(counted, 1.0);
+            withheld.look();
+            if (enough(counted) || withheld.ms() <= spoilt * withheld.elapsedMs()) {
+                return counted;
             }
-            if (given >= 0.5 * withheld.elapsedMs()) {
-                return std::make_pair(counted, withheld.elapsedMs() / std::max(given, 1.0));
-            }
-            if (tries == 4) {
+            if (tries == 5) {
                 throw support::Failure(tooBusy(withheld, ms));
             }
         }
@@ -70,10 +68,8 @@ TEST_F(PaceTest, RotorTurnsFiveDegreesATickAboutItsShaft)
     // A rotor that does not turn draws no frames (one may be reported as the
     // window settles); no use waiting long for them. At 50 ms a tick a second
     // brings about 20, and the fifth comes in about a quarter of it.
-    // Five frames in the first second of the time the machine gave it.
-    const auto [framesSeen, faster] = fairly(
-        1000, [&] { return x->waitForFrames(window, 5, 1000); }, [](int frames) { return frames >= 5; });
-    const int firstSecond = static_cast<int>(framesSeen * faster + 0.5);
+    const int firstSecond = fairly(
+        1000, 0.15, [&] { return x->waitForFrames(window, 5, 1000); }, [](int frames) { return frames >= 5; });
     ASSERT_TRUE(firstSecond >= 5) << firstSecond << (firstSecond == 1 ? " frame" : " frames")
                                   << " in the first second; expected 5 at least (about 20, a frame a tick): "
                                   << "is the rotor turning?";
@@ -130,17 +126,14 @@ TEST_F(PaceTest, RotorTurnsFiveDegreesATickAboutItsShaft)
     // A half turn shorter than 36 frames, with a wait of a tick and a half
     // or more in it, may be a frame the watcher missed on a busy machine,
     // not the program's turn: such a watch is made again, up to three times.
-    // Its frames a second are those of the time the machine gave (fairly()).
+    // So is one the machine spoilt (fairly()).
     const auto perSecondOf = [](const Watch& w) {
         return (w.frames - 1) * 1000.0 / (static_cast<double>(std::max(w.lastNs - w.firstNs, 1LL)) / 1e6);
     };
-    double paceFactor = 1.0;
     const auto fairWatch = [&] {
-        const auto [seen, factor] = fairly(4000, watch, [&](const Watch& w) {
+        return fairly(4000, 0.15, watch, [&](const Watch& w) {
             return halfTurnsOf36(w.endOnFrames) && perSecondOf(w) >= 14.0 && perSecondOf(w) <= 21.0;
         });
-        paceFactor = factor;
-        return seen;
     };
     Watch w = fairWatch();
     for (int tries = 1; tries < 3 && !halfTurnsOf36(w.endOnFrames) && w.endOnFrames.size() == 3u &&
@@ -164,7 +157,7 @@ TEST_F(PaceTest, RotorTurnsFiveDegreesATickAboutItsShaft)
                                 : "only at frame" + std::string(endOnFrames.size() > 1 ? "s " : " ") + endOnAt)
         << " of " << frame << " frames in 20 s; expected 3 times, a half turn (36 frames at 5 degrees a frame) apart";
     const double watchedMs = static_cast<double>(std::max(w.lastNs - w.firstNs, 1LL)) / 1e6;
-    const double perSecond = perSecondOf(w) * paceFactor;
+    const double perSecond = perSecondOf(w);
     RecordProperty("frames_per_s", std::to_string(perSecond));
     const std::string pace = decimal(perSecond, 1) + " frames a second (" + std::to_string(frame) + " frames in " +
                              decimal(watchedMs, 0) + " ms)";
@@ -215,15 +208,15 @@ TEST_F(PaceTest, F1AndF2SetThePace)
     // Other work on the machine can make a tick come late, never early: of
     // up to three counts, the best is the pace the program keeps. Counting
     // stops at the first that comes within 15% of 1000 / delay a second.
-    // Each counts the time the machine gave, not the clock's (fairly()).
+    // A count the machine spoilt is made again (fairly()).
     const auto framesPerSecond = [&](int delayMs) {
         const int measureMs = delayMs >= 50 ? 2000 : 1000;
         double best = 0;
         for (int count = 0; count < 3 && best < 0.85 * 1000.0 / delayMs; ++count) {
-            const auto [frames, faster] = fairly(
-                measureMs, [&] { return x->countFrames(window, measureMs); },
+            const int frames = fairly(
+                measureMs, 0.25, [&] { return x->countFrames(window, measureMs); },
                 [&](int counted) { return counted * 1000.0 / measureMs >= 0.85 * 1000.0 / delayMs; });
-            best = std::max(best, frames * faster * 1000.0 / measureMs);
+            best = std::max(best, frames * 1000.0 / measureMs);
         }
         return best;
     };

@@ -142,11 +142,29 @@ struct Graded {
     std::string errors;
 };
 
-Graded grade(const fs::path& given)
+Graded grade(const fs::path& given, const std::vector<std::string>& more = {})
 {
-    const support::Finished ran =
-        support::runToEnd({GRADE, given.string(), "--out", kOut.string(), "--jobs", "2"}, 900000);
+    std::vector<std::string> command = {GRADE, given.string(), "--out", kOut.string(), "--jobs", "2"};
+    command.insert(command.end(), more.begin(), more.end());
+    const support::Finished ran = support::runToEnd(command, 900000);
     return {ran.status, ran.output, ran.errors};
+}
+
+// Moodle's grading worksheet for the class, as Moodle writes it: a row a
+// student, by the number in their folder's name, and a row for a student
+// who handed in nothing.
+fs::path writeWorksheet(const std::vector<Student>& students)
+{
+    const fs::path worksheet = fs::path(GRADE_TEST_DIR) / "worksheet.csv";
+    std::ofstream out(worksheet, std::ios::binary);
+    out << "\xEF\xBB\xBFIdentifier,\"Full name\",Status,Grade,\"Maximum Grade\",\"Last modified (grade)\","
+           "\"Feedback comments\"\n";
+    for (const Student& student : students) {
+        out << "\"Participant " << grade::moodleName(student.folder)->number << "\"," << text::csvField(student.name)
+            << ",Submitted,,10.00,-,\n";
+    }
+    out << "\"Participant 9999\",\"Nobody Here\",\"No submission\",,10.00,-,\n";
+    return worksheet;
 }
 
 std::vector<results::Student> studentsOf(const fs::path& out)
@@ -173,8 +191,8 @@ protected:
     {
         expected_ = makeClass();
         fs::remove_all(kOut);
-        first_ = grade(kClass);
-        for (const char* file : {"results.json", "grades.csv", "report.html"}) {
+        first_ = grade(kClass, {"--worksheet", writeWorksheet(expected_).string()});
+        for (const char* file : {"results.json", "grades.csv", "report.html", "grading-worksheet.csv"}) {
             written_[file] = readAll(kOut / file);
         }
     }
@@ -279,35 +297,22 @@ TEST_F(GradeTest, AgainAndAsAZipItChecksNothingAgain)
     EXPECT_EQ(gradesOf(studentsOf(kOut)), before);
 }
 
-// With Moodle's grading worksheet for the class, make grade fills it, and
+// Given Moodle's grading worksheet for the class, make grade filled it, and
 // its feedback zip holds a page a student: both read back here as Moodle's
 // uploads read them (mod/assign/feedback/offline/importgradeslib.php and
-// mod/assign/feedback/file/importziplib.php). Graded again, unchanged.
+// mod/assign/feedback/file/importziplib.php).
 TEST_F(GradeTest, TheWorksheetAndTheFeedbackAreAsMoodleTakesThem)
 {
-    const fs::path worksheet = fs::path(GRADE_TEST_DIR) / "worksheet.csv";
-    {
-        std::ofstream out(worksheet, std::ios::binary);
-        out << "\xEF\xBB\xBFIdentifier,\"Full name\",Status,Grade,\"Maximum Grade\",\"Last modified (grade)\","
-               "\"Feedback comments\"\n";
-        for (const Student& student : expected_) {
-            out << "\"Participant " << grade::moodleName(student.folder)->number << "\","
-                << text::csvField(student.name) << ",Submitted,,10.00,-,\n";
-        }
-        out << "\"Participant 9999\",\"Nobody Here\",\"No submission\",,10.00,-,\n";
-    }
-    const support::Finished ran = support::runToEnd(
-        {GRADE, kClass.string(), "--out", kOut.string(), "--jobs", "2", "--worksheet", worksheet.string()}, 300000);
-    ASSERT_EQ(ran.status, 0) << ran.output << ran.errors;
-    EXPECT_NE(ran.output.find("On the worksheet, but with no folder in the class: Nobody Here."), std::string::npos)
-        << ran.output;
+    EXPECT_NE(first_.output.find("On the worksheet, but with no folder in the class: Nobody Here."),
+              std::string::npos)
+        << first_.output;
 
     // Each row's grade, found by the number after "Participant ", as Moodle finds it.
     std::map<std::string, int> stepOf;
     for (const Student& student : expected_) {
         stepOf[grade::moodleName(student.folder)->number] = student.step;
     }
-    const auto rows = csvRows(readAll(kOut / "grading-worksheet.csv"));
+    const auto rows = csvRows(written_["grading-worksheet.csv"]);
     ASSERT_EQ(rows.size(), expected_.size() + 2);
     for (std::size_t r = 1; r < rows.size(); ++r) {
         const std::string number = rows[r][0].substr(std::string("Participant ").size());
