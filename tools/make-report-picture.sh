@@ -18,14 +18,14 @@ mkdir -p "$work/class"
 
 "$top/tests/steps/solutions.sh" "$top" "$work/solutions" >/dev/null
 student() { # NAME ID STEP: the program after that step, as the student's submission
-    cp -r "$work/solutions/$3" "$work/class/$1_$2_assignsubmission_file_"
+    cp -r "$work/solutions/$3" "$work/class/$1_$2_assignsubmission_file"
 }
 student "Anna Kovács" 1001 2
 student "Bence Tóth" 1002 5
 student "Dániel Varga" 1004 1
-mkdir -p "$work/class/Csilla Szabó_1003_assignsubmission_file_"
+mkdir -p "$work/class/Csilla Szabó_1003_assignsubmission_file"
 printf '#include <GL/glut.h>\n\nint main(int argc, char** argv)\n{\n    glutInit(&argc, argv)\n}\n' \
-    >"$work/class/Csilla Szabó_1003_assignsubmission_file_/main.cpp"
+    >"$work/class/Csilla Szabó_1003_assignsubmission_file/main.cpp"
 
 "$build/teaching/grade" "$work/class" --out "$work/graded" --jobs 2 | sed 's/^/    /'
 

@@ -29,6 +29,11 @@ struct Row {
     std::string end; // "\n", "\r\n", or "" for a last row without one
 };
 
+// A column's field in a row; the columns below are counted from 0, and -1 is none.
+Field& at(Row& row, int column) { return row.fields[static_cast<std::size_t>(column)]; }
+
+const Field& at(const Row& row, int column) { return row.fields[static_cast<std::size_t>(column)]; }
+
 struct Csv {
     std::string bom;
     char separator = ',';
@@ -201,7 +206,7 @@ Columns columnsOf(const Csv& csv)
                     columnNamed(header, "feedback"),   columnNamed(header, "group"), columnNamed(header, "name")};
     const auto every = [&](int column, auto holds) {
         return std::all_of(csv.rows.begin() + 1, csv.rows.end(), [&](const Row& row) {
-            return column < static_cast<int>(row.fields.size()) && holds(row.fields[column].value);
+            return column < static_cast<int>(row.fields.size()) && holds(at(row, column).value);
         });
     };
     if (columns.identifier < 0 && every(0, [](const std::string& v) { return !numberAtTheEnd(v).empty(); })) {
@@ -209,7 +214,7 @@ Columns columnsOf(const Csv& csv)
     }
     if (columns.maximum < 0) {
         for (int column = 1; column < width && columns.maximum < 0; ++column) {
-            const std::string first = csv.rows.size() > 1 ? csv.rows[1].fields[column].value : "";
+            const std::string first = csv.rows.size() > 1 ? at(csv.rows[1], column).value : "";
             if (numberIn(first) && every(column, [&](const std::string& v) { return v == first; }) &&
                 every(column - 1, [](const std::string& v) { return v.empty() || v == "-" || numberIn(v); })) {
                 columns.maximum = column;
@@ -286,7 +291,7 @@ FilledWorksheet fillWorksheet(const std::string& worksheet, const results::Class
     }
     const Columns columns = columnsOf(csv);
     const Row& header = csv.rows.front();
-    const auto headerOf = [&](int column) { return "\"" + header.fields[column].value + "\""; };
+    const auto headerOf = [&](int column) { return "\"" + at(header, column).value + "\""; };
     if (columns.identifier < 0 || columns.grade < 0 || columns.maximum < 0) {
         throw std::runtime_error("cannot tell the worksheet's Identifier, Grade and Maximum Grade columns apart: "
                                  "is it Moodle's grading worksheet, as downloaded?");
@@ -319,15 +324,14 @@ FilledWorksheet fillWorksheet(const std::string& worksheet, const results::Class
     std::map<const results::Student*, bool> met;
     for (std::size_t r = 1; r < csv.rows.size(); ++r) {
         Row& row = csv.rows[r];
-        const std::string number = numberAtTheEnd(row.fields[columns.identifier].value);
+        const std::string number = numberAtTheEnd(at(row, columns.identifier).value);
         const results::Student* student = byNumber.count(number) != 0 ? byNumber[number] : nullptr;
         // In a group assignment the folders are the groups', by the group's name and number.
         if (student == nullptr && columns.group >= 0) {
-            const auto group = byName.find(row.fields[columns.group].value);
+            const auto group = byName.find(at(row, columns.group).value);
             student = group != byName.end() ? group->second : nullptr;
         }
-        const std::string who =
-            columns.name >= 0 ? row.fields[columns.name].value : row.fields[columns.identifier].value;
+        const std::string who = columns.name >= 0 ? at(row, columns.name).value : at(row, columns.identifier).value;
         if (student == nullptr) {
             filled.noFolder.push_back(who);
             continue;
@@ -337,7 +341,7 @@ FilledWorksheet fillWorksheet(const std::string& worksheet, const results::Class
             filled.notGraded.push_back(who);
             continue;
         }
-        const std::string maximum = row.fields[columns.maximum].value;
+        const std::string maximum = at(row, columns.maximum).value;
         const std::optional<double> outOf = numberIn(maximum);
         if (!outOf) {
             filled.notGraded.push_back(who + " (Maximum Grade \"" + maximum + "\" is no number)");
@@ -345,11 +349,12 @@ FilledWorksheet fillWorksheet(const std::string& worksheet, const results::Class
         }
         const std::size_t mark = maximum.find_first_of(".,");
         const int decimals = mark == std::string::npos ? 0 : static_cast<int>(maximum.size() - mark - 1);
-        const double grade = scale.empty() ? *outOf * *student->step / 9.0 : scale[*student->step];
-        row.fields[columns.grade] =
+        const double grade =
+            scale.empty() ? *outOf * *student->step / 9.0 : scale.at(static_cast<std::size_t>(*student->step));
+        at(row, columns.grade) =
             fieldOf(formatted(grade, decimals, mark == std::string::npos ? '.' : maximum[mark]), csv.separator);
         if (columns.feedback >= 0) {
-            row.fields[columns.feedback] = fieldOf(commentFor(*student), csv.separator);
+            at(row, columns.feedback) = fieldOf(commentFor(*student), csv.separator);
         }
     }
     for (const results::Student& student : graded.students) {

@@ -276,7 +276,7 @@ TEST(DocsCode, EveryNamedFileAndCallIsThere)
 {
     const std::string source = sourceText();
     const std::regex call(R"(^[A-Za-z_][A-Za-z0-9_:.]*\((.*)\);?$)");
-    const std::regex treePath(R"(^(src|tests|tools|docs|data|cmake|bench|\.ci)/[A-Za-z0-9_./-]+$)");
+    const std::regex treePath(R"(^(src|tests|teaching|tools|docs|data|cmake|bench|\.ci)/[A-Za-z0-9_./-]+$)");
     int calls = 0;
     for (const Page& page : allPages()) {
         // The tour's pages and the steps' (docs/learn/steps).

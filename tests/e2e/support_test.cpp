@@ -121,11 +121,13 @@ TEST(WithheldTest, CountsTheMachinesDelaysNotTheProgramsOwn)
     EXPECT_GT(watched(sleeper, false, true), 600) << "a stopped process of the check's own: its stop is withheld";
     EXPECT_LT(watched(sleeper, true, true), 100) << "the program stopped itself: nothing withheld";
     EXPECT_LT(watched(sleeper, false, false), 100) << "a process that sleeps: nothing withheld";
-    // Three times as many busy threads as cores keep one another waiting.
+    // Three times as many busy threads as cores keep one another waiting,
+    // each for two thirds of the watch (530 ms) if its waits counted. Under
+    // make test the machine is busy with others too, and withholds a little.
     const std::string threads = std::to_string(3 * sysconf(_SC_NPROCESSORS_ONLN));
     const std::vector<std::string> busy = {"sh", "-c",
                                            "for i in $(seq " + threads + "); do (while :; do :; done) & done; wait"};
-    EXPECT_LT(watched(busy, true, false), 100) << "the program kept the processors busy itself: nothing withheld";
+    EXPECT_LT(watched(busy, true, false), 250) << "the program kept the processors busy itself: not its waits";
 }
 
 using HelperTest = ProgramTest;

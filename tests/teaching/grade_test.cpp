@@ -303,8 +303,7 @@ TEST_F(GradeTest, AgainAndAsAZipItChecksNothingAgain)
 // mod/assign/feedback/file/importziplib.php).
 TEST_F(GradeTest, TheWorksheetAndTheFeedbackAreAsMoodleTakesThem)
 {
-    EXPECT_NE(first_.output.find("On the worksheet, but with no folder in the class: Nobody Here."),
-              std::string::npos)
+    EXPECT_NE(first_.output.find("On the worksheet, but with no folder in the class: Nobody Here."), std::string::npos)
         << first_.output;
 
     // Each row's grade, found by the number after "Participant ", as Moodle finds it.
