@@ -8,22 +8,19 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 
 #include "child.h"
 #include "failure.h"
 #include "sandboxed.h"
+#include "text.h"
 
 namespace grade {
 
 using sandbox::sandboxed;
 
 namespace {
-
-// "<prefix>[_<number>]_assignsubmission_<kind>[_[<file>]]" (class.h).
-const std::regex kMoodle("^(.*?)(?:_([0-9]+))?_assignsubmission_([A-Za-z0-9]+)(?:_(.*))?$");
 
 // FNV-1a, 64 bits: enough to tell one program from another in a cache.
 struct Digest {
@@ -95,13 +92,19 @@ std::uintmax_t unpackedSize(const fs::path& zip, const std::string& sandbox)
         support::runToEnd(sandboxed(sandbox, {"--name", "unzip", "--read", zip.string(), "--time", "60", "--", "unzip",
                                               "-Zt", zip.string()}),
                           120000);
-    std::smatch found;
-    static const std::regex total("([0-9]+) bytes uncompressed");
-    if (listed.status != 0 || !std::regex_search(listed.output, found, total)) {
-        throw std::runtime_error("cannot read " + zip.filename().string() + " as a zip: " + listed.output +
-                                 listed.errors);
+    // "1 file, 1234 bytes uncompressed, ..."
+    const std::string words = " bytes uncompressed";
+    for (std::size_t at = listed.output.find(words); listed.status == 0 && at != std::string::npos;
+         at = listed.output.find(words, at + 1)) {
+        std::size_t digits = at;
+        while (digits > 0 && text::isDigit(listed.output[digits - 1])) {
+            --digits;
+        }
+        if (digits < at) {
+            return std::stoull(listed.output.substr(digits, at - digits));
+        }
     }
-    return std::stoull(found[1].str());
+    throw std::runtime_error("cannot read " + zip.filename().string() + " as a zip: " + listed.output + listed.errors);
 }
 
 // Unpacks a zip into a new folder, in the sandbox: unzip keeps every entry
@@ -156,13 +159,34 @@ void copyRegular(const fs::path& from, const fs::path& to, std::vector<std::stri
 
 } // namespace
 
+// "<prefix>[_<number>]_assignsubmission_<kind>[_[<file>]]" (class.h): the
+// first "_assignsubmission_" that a kind follows (letters and digits, then
+// the end or "_"), and the digits just before it, after a "_", are the number.
 std::optional<MoodleName> moodleName(const std::string& name)
 {
-    std::smatch found;
-    if (!std::regex_match(name, found, kMoodle) || found[1].str().empty()) {
-        return std::nullopt;
+    const std::string marker = "_assignsubmission_";
+    for (std::size_t at = name.find(marker); at != std::string::npos; at = name.find(marker, at + 1)) {
+        const std::size_t kind = at + marker.size();
+        std::size_t kindEnd = kind;
+        while (kindEnd < name.size() && text::isLetterOrDigit(name[kindEnd])) {
+            ++kindEnd;
+        }
+        if (kindEnd == kind || (kindEnd < name.size() && name[kindEnd] != '_')) {
+            continue;
+        }
+        std::size_t digits = at;
+        while (digits > 0 && text::isDigit(name[digits - 1])) {
+            --digits;
+        }
+        const bool numbered = digits < at && digits > 0 && name[digits - 1] == '_';
+        const std::size_t prefixEnd = numbered ? digits - 1 : at;
+        if (prefixEnd == 0) {
+            return std::nullopt;
+        }
+        return MoodleName{name.substr(0, prefixEnd), numbered ? name.substr(digits, at - digits) : "",
+                          name.substr(kind, kindEnd - kind), kindEnd < name.size() ? name.substr(kindEnd + 1) : ""};
     }
-    return MoodleName{found[1].str(), found[2].str(), found[3].str(), found[4].str()};
+    return std::nullopt;
 }
 
 std::vector<Student> studentsIn(const fs::path& classFolder)

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <map>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -139,23 +138,58 @@ Field fieldOf(const std::string& value, char separator)
     return {raw + "\"", value};
 }
 
+// The text without the spaces around it.
+std::string trimmed(const std::string& text)
+{
+    std::size_t from = 0;
+    std::size_t to = text.size();
+    while (from < to && text::isSpace(text[from])) {
+        ++from;
+    }
+    while (to > from && text::isSpace(text[to - 1])) {
+        --to;
+    }
+    return text.substr(from, to - from);
+}
+
+// The length of the run of digits at `from`.
+std::size_t digitsAt(const std::string& text, std::size_t from)
+{
+    std::size_t end = from;
+    while (end < text.size() && text::isDigit(text[end])) {
+        ++end;
+    }
+    return end - from;
+}
+
 // A number as the worksheet writes it ("100.00", "7,5"), or none.
 std::optional<double> numberIn(const std::string& text)
 {
-    static const std::regex number(R"(\s*([0-9]+)(?:[.,]([0-9]+))?\s*)");
-    std::smatch found;
-    if (!std::regex_match(text, found, number)) {
+    std::string number = trimmed(text);
+    const std::size_t whole = digitsAt(number, 0);
+    if (whole == 0) {
         return std::nullopt;
     }
-    return std::stod(found[1].str() + (found[2].matched ? "." + found[2].str() : ""));
+    if (whole < number.size()) {
+        const bool mark = number[whole] == '.' || number[whole] == ',';
+        const std::size_t fraction = digitsAt(number, whole + 1);
+        if (!mark || fraction == 0 || whole + 1 + fraction != number.size()) {
+            return std::nullopt;
+        }
+        number[whole] = '.';
+    }
+    return std::stod(number);
 }
 
 // The number at the end of an Identifier ("Participant 1234" gives "1234"), or "".
 std::string numberAtTheEnd(const std::string& text)
 {
-    static const std::regex atTheEnd(R"(([0-9]+)\s*$)");
-    std::smatch found;
-    return std::regex_search(text, found, atTheEnd) ? found[1].str() : "";
+    const std::string end = trimmed(text);
+    std::size_t digits = end.size();
+    while (digits > 0 && text::isDigit(end[digits - 1])) {
+        --digits;
+    }
+    return end.substr(digits);
 }
 
 // The headers Moodle gives the columns filled here and read, in the
@@ -263,7 +297,9 @@ std::string commentFor(const results::Student& student)
 std::vector<double> scaleFrom(const std::string& text)
 {
     std::vector<double> scale;
-    std::istringstream words(std::regex_replace(text, std::regex(","), " "));
+    std::string spaced = text;
+    std::replace(spaced.begin(), spaced.end(), ',', ' ');
+    std::istringstream words(spaced);
     for (std::string word; words >> word;) {
         const std::optional<double> grade = numberIn(word);
         if (!grade || word.find(',') != std::string::npos) {

@@ -3,7 +3,8 @@
 // what their program printed) made safe for the files the teaching tools
 // write: valid UTF-8 whatever bytes it held, cut only between characters,
 // and shown as text by a browser, a spreadsheet or a forge's Markdown,
-// never taken for markup or a formula.
+// never taken for markup or a formula. And ASCII's digits, letters and
+// spaces, as the tools read Moodle's names and the compiler's words.
 // ---------------------------------------------------------------------------
 #pragma once
 
@@ -30,5 +31,12 @@ std::string csvField(const std::string& text);
 // A cell of a Markdown table: no | or line break of its own, no emphasis,
 // code or link, and HTML shown as text.
 std::string markdownCell(const std::string& text);
+
+// ASCII's, whatever the C library's locale says.
+inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+inline bool isLetterOrDigit(char c) { return isDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 } // namespace text

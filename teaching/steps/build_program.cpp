@@ -8,7 +8,6 @@
 #include <cctype>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -58,17 +57,47 @@ std::string sandboxSaid(const std::string& errors)
     return said;
 }
 
+// The name an error says was never declared, or "": GCC's "error: 'name'
+// was not declared in this scope" or "... has not been declared", the name
+// quoted 'so' in the C locale and in curly quotes in UTF-8.
+std::string undeclaredIn(const std::string& error)
+{
+    const auto isNameChar = [](char c, bool first) {
+        return c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (!first && c >= '0' && c <= '9');
+    };
+    const auto quoteAt = [&](std::size_t at, const std::string& curly) {
+        return error.compare(at, 1, "'") == 0 ? 1 : error.compare(at, curly.size(), curly) == 0 ? curly.size() : 0;
+    };
+    for (std::size_t at = error.find("error: "); at != std::string::npos; at = error.find("error: ", at + 1)) {
+        std::size_t i = at + 7;
+        const std::size_t open = quoteAt(i, "\xe2\x80\x98");
+        if (open == 0) {
+            continue;
+        }
+        const std::size_t start = i += open;
+        while (i < error.size() && isNameChar(error[i], i == start)) {
+            ++i;
+        }
+        const std::size_t close = quoteAt(i, "\xe2\x80\x99");
+        if (i == start || close == 0) {
+            continue;
+        }
+        const std::string rest = error.substr(i + close);
+        if (rest.rfind(" was not declared in this scope", 0) == 0 || rest.rfind(" has not been declared", 0) == 0) {
+            return error.substr(start, i - start);
+        }
+    }
+    return "";
+}
+
 // A first error that names something never declared, in a program that
 // includes windows.h: most likely one of Windows' own calls, which the
 // checks cannot give it. What to say about it, or nothing.
 std::string windowsCall(const std::string& errors, const std::vector<std::string>& sources)
 {
     const std::string first = firstError(errors);
-    // GCC quotes a name 'so' in the C locale, and in curly quotes in UTF-8.
-    static const std::regex undeclared("error: (?:'|\xe2\x80\x98)([A-Za-z_][A-Za-z0-9_]*)(?:'|\xe2\x80\x99) "
-                                       "(was not declared in this scope|has not been declared)");
-    std::smatch found;
-    if (!std::regex_search(first, found, undeclared)) {
+    const std::string name = undeclaredIn(first);
+    if (name.empty()) {
         return "";
     }
     bool windows = false;
@@ -83,7 +112,7 @@ std::string windowsCall(const std::string& errors, const std::vector<std::string
     if (!windows) {
         return "";
     }
-    return "\n" + found[1].str() + " is not declared. The program includes windows.h: if " + found[1].str() +
+    return "\n" + name + " is not declared. The program includes windows.h: if " + name +
            " is one of Windows' own calls, it is not there where the checks run, on Linux, and windows.h is only a "
            "stand-in for the GL headers' sake. GLUT and the C++ library have what the program needs (glutTimerFunc "
            "in place of Sleep, say).";

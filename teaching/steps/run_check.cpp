@@ -12,7 +12,6 @@
 #include <fstream>
 #include <limits>
 #include <mutex>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -84,6 +83,22 @@ std::string bytesOf(const std::string& text)
         }
     }
     return bytes;
+}
+
+// Whether a report holds such an escape of a byte from 0x80 to 0xFF
+// ("\u0080" to "\u00FF"), which GoogleTest 1.12 writes and later ones do not.
+bool hasByteEscape(const std::string& report)
+{
+    const auto isHex = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+    };
+    for (std::size_t at = report.find("\\u00"); at != std::string::npos; at = report.find("\\u00", at + 1)) {
+        if (at + 6 <= report.size() && isHex(report[at + 4]) && !(report[at + 4] >= '0' && report[at + 4] <= '7') &&
+            isHex(report[at + 5])) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // What a test's failures say, from the report's text of each.
@@ -195,8 +210,7 @@ std::vector<TestResult> readReport(const std::string& report)
     } catch (const Json::exception& failure) {
         throw support::Failure(std::string("GoogleTest's report is not JSON: ") + failure.what());
     }
-    static const std::regex byteEscape(R"(\\u00[89A-Fa-f][0-9A-Fa-f])");
-    const bool escapedBytes = std::regex_search(report, byteEscape);
+    const bool escapedBytes = hasByteEscape(report);
     std::vector<TestResult> tests;
     bool failedBefore = false;
     try {

@@ -39,7 +39,6 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -105,9 +104,13 @@ Status printStep(const Step& step, const std::string& program, steps::Said& said
 std::vector<std::string> picturesIn(const std::string& saw)
 {
     std::vector<std::string> dirs;
-    static const std::regex saved("both pictures are in (\\S+)");
-    for (auto it = std::sregex_iterator(saw.begin(), saw.end(), saved); it != std::sregex_iterator(); ++it) {
-        dirs.push_back((*it)[1].str());
+    const std::string words = "both pictures are in ";
+    for (std::size_t at = saw.find(words); at != std::string::npos; at = saw.find(words, at)) {
+        at += words.size();
+        const std::size_t end = std::min(saw.find_first_of(" \t\n\r\f\v", at), saw.size());
+        if (end > at) {
+            dirs.push_back(saw.substr(at, end - at));
+        }
     }
     return dirs;
 }
